@@ -1,0 +1,67 @@
+// The development host: loads Sumvane.hem, performs the handshake, answers the
+// module's requests and, with --auto, drives the module's windows from a
+// second thread the way a user would.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ScriptAction {
+    enum Kind { Set, Check, Preset, Click } kind;
+    int id = 0;          // control id (Set, Check, Click) or row (Preset)
+    std::string text;    // Set: the text; Check: "0" or "1"
+};
+
+struct Options {
+    std::string module;              // --module
+    std::string file;                // FILE as given
+    std::string path;                // FILE as a Windows path, reported to the module
+    unsigned host_version = 0x0030;  // --host-version
+    uint64_t offset = 0;             // --offset
+    bool has_block = false;
+    uint64_t block_end1 = 0, block_end2 = 0, block_length = 0;  // --block, --block-raw
+    bool has_size = false;
+    uint64_t size = 0;               // --size
+    uint32_t call_size = 140;        // --call-size
+    bool refuse_info = false;        // --refuse-info
+    int error_result = 0;            // --error-result: what the error request answers
+    bool has_clipboard = false;
+    std::string clipboard;           // --clipboard
+    unsigned runs = 1;               // --runs
+    enum { Interactive, AutoOk, AutoCancel } mode = Interactive;  // --auto
+    std::vector<ScriptAction> actions;  // --set, --check, --preset, --click in order
+    bool dump_dialog = false;        // --dump-dialog
+    bool cancel_progress = false;    // --cancel-progress
+    bool stats = false;              // --stats
+    bool dump_info = false;          // --dump-info: print the handshake's records
+    bool console_window = false;     // --console-window: give the process a real console window
+    bool fill_path = false;          // --fill-path: path field filled to all 260 bytes, no zero
+};
+
+extern Options g_opts;
+extern DWORD g_main_thread;
+
+// One line to stdout, whole and flushed, from any thread.
+void Out(const char* format, ...);
+
+// Marks that the run is still moving (the watchdog ends the host after 120 s without).
+void Progress();
+
+// Automation of the module's windows, each called on the automation thread
+// once per window it recognises. They return when they have done what the
+// options ask (usually: closed the window).
+void DriveSelectDialog(HWND dialog);
+void DriveProgressDialog(HWND dialog);
+void DriveResultsWindow(HWND window);
+
+// Puts --clipboard text on the clipboard before each run.
+void PrepareClipboard();
+// --console-window: a console with a real window, stdout still reaching the pipe.
+void PrepareConsole();
+
+// `stats: handles=N threads=N windows=N` for this process.
+void PrintStats();

@@ -1,0 +1,54 @@
+// The module's two entry points: the DLL entry and the load handshake.
+#include <windows.h>
+
+#include <cstring>
+
+#include "module/driver.h"
+#include "module/host_records.h"
+#include "module/module_state.h"
+#include "results/results_window.h"
+
+namespace {
+
+host::HostModuleInfo MakeModuleInfo() {
+    host::HostModuleInfo info;
+    std::memset(&info, 0, sizeof(info));
+    info.size = sizeof(info);
+    info.fixed4 = 4;
+    info.fixed8 = 0x13000;
+    info.fixed12 = 0x3ffdf;
+    info.entry = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&RunCalculation));
+    std::strcpy(info.name, "Sumvane");
+    std::strcpy(info.description, "Digestory");
+    std::strcpy(info.about1, "*****************");
+    std::strcpy(info.about2, "* (c)2026 Orvel *");
+    std::strcpy(info.about3, "*****************");
+    return info;
+}
+
+const host::HostModuleInfo g_module_info = MakeModuleInfo();
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        module::g_instance = instance;
+        ::DisableThreadLibraryCalls(instance);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        if (rich_edit_library) {
+            ::FreeLibrary(rich_edit_library);
+            rich_edit_library = nullptr;
+        }
+        module::ReleaseActivationContext();
+    }
+    return TRUE;
+}
+
+extern "C" int __cdecl Hem_Load(host::HostLoadInfo* load) {
+    const unsigned version = load->version_high * 256u + load->version_low;
+    if (version < host::kMinInterfaceVersion) return -4;
+    module::g_gate.request = reinterpret_cast<module::RequestFunction>(static_cast<uintptr_t>(load->request));
+    module::g_gate.cookie = load->cookie;
+    load->module_info = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_module_info));
+    return 0;
+}

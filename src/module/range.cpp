@@ -1,0 +1,11 @@
+#include "module/range.h"
+
+namespace range {
+
+Range Compute(uint64_t fileSize, uint64_t offset, uint64_t blockEnd1, uint64_t blockEnd2,
+              uint64_t blockLength) {
+    if (blockLength == 0) return {offset, fileSize - offset};
+    return {blockEnd1 < blockEnd2 ? blockEnd1 : blockEnd2, blockLength};
+}
+
+}  // namespace range

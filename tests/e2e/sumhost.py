@@ -1,0 +1,108 @@
+"""Runs the development host under Wine and reads what it printed.
+
+Each call starts sumhost.exe through scripts/wine-run with the module of the
+build being tested; the result gives the host's lines, grouped by kind.
+"""
+import os
+import subprocess
+import tempfile
+import unittest
+
+ROOT = os.environ.get("SUMVANE_ROOT") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD = os.environ.get("SUMVANE_BUILD") or os.path.join(ROOT, "build", "win32")
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+SUMHOST = os.path.join(BUILD, "sumhost.exe")
+MODULE = os.path.join(BUILD, "Sumvane.hem")
+
+
+class Run:
+    def __init__(self, proc):
+        self.code = proc.returncode
+        self.stdout = proc.stdout
+        self.stderr = proc.stderr
+        self.lines = proc.stdout.replace("\r\n", "\n").split("\n")
+        if self.lines and self.lines[-1] == "":
+            self.lines.pop()
+
+    def values(self, prefix):
+        """Texts of every line that starts with `prefix: `."""
+        p = prefix + ": "
+        return [l[len(p):] for l in self.lines if l.startswith(p)]
+
+    @property
+    def errors(self):
+        return self.values("error")
+
+    @property
+    def results(self):
+        return [int(v) for v in self.values("result")]
+
+    def results_text(self):
+        """The results window's lines of the first (or only) run."""
+        out, inside = [], False
+        for l in self.lines:
+            if l == "--- results":
+                if inside:
+                    break
+                inside = True
+                continue
+            if inside:
+                if l.startswith(("result: ", "highlighted: ", "stats: ", "error: ")):
+                    break
+                out.append(l)
+        return out
+
+    def result_values(self):
+        """label -> value of the hasher lines of the first results window."""
+        vals = {}
+        for l in self.results_text():
+            if ": " in l:
+                label, value = l.split(": ", 1)
+                label = label.strip()
+                if label not in ("FILE", "RANGE", "MOVE"):
+                    vals[label] = value
+        return vals
+
+
+def run(file, *args, timeout=300, env=None):
+    cmd = [WINE_RUN, SUMHOST, "--module", MODULE] + [str(a) for a in args] + [file]
+    e = dict(os.environ)
+    if env:
+        e.update(env)
+    proc = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, env=e,
+                          stdin=subprocess.DEVNULL, errors="replace")
+    return Run(proc)
+
+
+def wine(*args, timeout=120):
+    """Runs any Windows program (reg.exe, cmd.exe) in the same prefix."""
+    return subprocess.run([WINE_RUN] + list(args), capture_output=True, text=True, timeout=timeout,
+                          stdin=subprocess.DEVNULL, errors="replace")
+
+
+SETTINGS_KEY = r"HKCU\Software\Orvel\Sumvane"
+
+
+def reset_settings():
+    wine("reg", "delete", SETTINGS_KEY, "/f")
+
+
+def set_value(name, kind, data):
+    wine("reg", "add", SETTINGS_KEY, "/v", name, "/t", kind, "/d", str(data), "/f")
+
+
+class TempFiles(unittest.TestCase):
+    """A test case with a private folder for its input files."""
+
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="sumvane-")
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def make(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path

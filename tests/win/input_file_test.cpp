@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "module/input_file.h"
+
+namespace {
+
+class InputFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[MAX_PATH], name[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, dir);
+        ::GetTempFileNameA(dir, "sv", 0, name);
+        path_ = name;
+        std::vector<unsigned char> bytes(300);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i % 251);
+        HANDLE h = ::CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n;
+        ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+        ::CloseHandle(h);
+    }
+    void TearDown() override { ::DeleteFileA(path_.c_str()); }
+    std::string path_;
+};
+
+TEST_F(InputFileTest, ReadsAreClampedToTheRange) {
+    CInputFile f(path_.c_str(), 200, 100);
+    unsigned char buf[4096];
+    EXPECT_EQ(f.Read(buf, sizeof(buf)), 100u);
+    EXPECT_EQ(buf[0], 200 % 251);
+    EXPECT_EQ(f.remaining(), 0u);
+    EXPECT_EQ(f.Read(buf, sizeof(buf)), 0u);
+}
+
+TEST_F(InputFileTest, FileEndingBeforeTheRangeReturnsZero) {
+    CInputFile f(path_.c_str(), 250, 1000);
+    unsigned char buf[4096];
+    EXPECT_EQ(f.Read(buf, sizeof(buf)), 50u);
+    EXPECT_EQ(f.Read(buf, sizeof(buf)), 0u);
+    EXPECT_EQ(f.remaining(), 950u);
+}
+
+TEST_F(InputFileTest, StartBeyondTheEndPositions) {
+    CInputFile f(path_.c_str(), 10000, 5);
+    unsigned char buf[16];
+    EXPECT_EQ(f.Read(buf, sizeof(buf)), 0u);
+}
+
+TEST_F(InputFileTest, EmptyRangeNeverReads) {
+    CInputFile f(path_.c_str(), 0, 0);
+    EXPECT_EQ(f.Read(nullptr, 4096), 0u);
+}
+
+TEST_F(InputFileTest, StartAtTwoToThe63FailsAndLeavesNothingOpen) {
+    try {
+        CInputFile f(path_.c_str(), 1ull << 63, 1);
+        FAIL() << "positioned";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "SetFilePointerEx() failed");
+    }
+    // Nothing holds the file: it can be opened without sharing.
+    HANDLE h = ::CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    ::CloseHandle(h);
+}
+
+TEST_F(InputFileTest, MissingFile) {
+    try {
+        CInputFile f((path_ + ".missing").c_str(), 0, 1);
+        FAIL() << "opened";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Could not open input file");
+    }
+}
+
+TEST_F(InputFileTest, OpensWhileAnotherWriterHoldsIt) {
+    HANDLE writer = ::CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    CInputFile f(path_.c_str(), 0, 10);
+    unsigned char buf[10];
+    EXPECT_EQ(f.Read(buf, sizeof(buf)), 10u);
+    ::CloseHandle(writer);
+}
+
+TEST_F(InputFileTest, LockedWithoutReadSharing) {
+    HANDLE locker = ::CreateFileA(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locker, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(CInputFile(path_.c_str(), 0, 10), std::runtime_error);
+    ::CloseHandle(locker);
+}
+
+}  // namespace
