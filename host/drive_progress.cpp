@@ -1,6 +1,73 @@
-// Drives the progress dialog: with --cancel-progress, presses Cancel.
+// Drives the progress dialog: follows its percentage text (each change keeps
+// the watchdog quiet; --dump-progress prints it) and, with --cancel-progress,
+// cancels the way a user would: the Cancel button, Escape or the close command,
+// as soon as the dialog shows or once --cancel-progress-after's percent is shown.
 #include "sumhost.h"
 
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kCancelButton = 2;
+constexpr int kPercentText = 1033;
+
+// Read without sending a message: the dialog thread may be busy (it sleeps
+// while showing the full bar) and must not be waited for.
+std::string ReadText(HWND control) {
+    WCHAR wide[256];
+    const int n = ::InternalGetWindowText(control, wide, 256);
+    std::string text;
+    for (int i = 0; i < n; ++i) text += wide[i] < 128 ? static_cast<char>(wide[i]) : '?';
+    return text;
+}
+
+void Cancel(HWND dialog) {
+    HWND button = ::GetDlgItem(dialog, kCancelButton);
+    switch (g_opts.cancel_progress_by) {
+    case Options::ByButton:
+        ::PostMessageA(button, BM_CLICK, 0, 0);
+        break;
+    case Options::ByEscape: {
+        GUITHREADINFO gui = {};
+        gui.cbSize = sizeof(gui);
+        HWND target = button;
+        if (::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &gui) && gui.hwndFocus)
+            target = gui.hwndFocus;
+        const UINT scan = ::MapVirtualKeyA(VK_ESCAPE, 0);
+        ::PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 1 | (scan << 16));
+        ::PostMessageA(target, WM_KEYUP, VK_ESCAPE, 1 | (scan << 16) | 0xC0000000u);
+        break;
+    }
+    case Options::ByClose:
+        ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    }
+}
+
+}  // namespace
+
 void DriveProgressDialog(HWND dialog) {
-    if (g_opts.cancel_progress) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    HWND text = ::GetDlgItem(dialog, kPercentText);
+    bool cancelled = false;
+    if (g_opts.cancel_progress && g_opts.cancel_progress_after < 0) {
+        Cancel(dialog);
+        cancelled = true;
+    }
+    std::string last;
+    while (::IsWindow(dialog)) {
+        const std::string now = ReadText(text);
+        if (!now.empty() && now != last) {
+            last = now;
+            Progress();
+            if (g_opts.dump_progress) Out("progress: %s", now.c_str());
+            int percent = -1;
+            if (!cancelled && g_opts.cancel_progress && std::sscanf(now.c_str(), "(%d%%", &percent) == 1 &&
+                percent >= g_opts.cancel_progress_after) {
+                Cancel(dialog);
+                cancelled = true;
+            }
+        }
+        ::Sleep(1);
+    }
 }

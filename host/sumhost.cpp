@@ -26,7 +26,8 @@ constexpr DWORD kWatchdogMs = 120000;
                  "       [--block-raw A:B:LEN] [--size N] [--call-size N] [--refuse-info]\n"
                  "       [--error-result N] [--clipboard TEXT] [--runs N] [--auto ok|cancel]\n"
                  "       [--set ID=TEXT] [--check ID=0|1] [--preset N] [--click ID] [--dump-dialog]\n"
-                 "       [--cancel-progress] [--stats] [--dump-info] [--console-window] FILE\n");
+                 "       [--cancel-progress] [--cancel-progress-after N] [--cancel-progress-by button|escape|close]\n"
+                 "       [--dump-progress] [--stats] [--dump-info] [--console-window] FILE\n");
     std::exit(2);
 }
 
@@ -111,6 +112,17 @@ void ParseArgs(int argc, char** argv) {
             g_opts.actions.push_back({ScriptAction::Click, static_cast<int>(Number(next(), a)), ""});
         } else if (!std::strcmp(a, "--dump-dialog")) g_opts.dump_dialog = true;
         else if (!std::strcmp(a, "--cancel-progress")) g_opts.cancel_progress = true;
+        else if (!std::strcmp(a, "--cancel-progress-after")) {
+            g_opts.cancel_progress = true;
+            g_opts.cancel_progress_after = static_cast<int>(Number(next(), a));
+        } else if (!std::strcmp(a, "--cancel-progress-by")) {
+            const char* v = next();
+            g_opts.cancel_progress = true;
+            if (v && !std::strcmp(v, "button")) g_opts.cancel_progress_by = Options::ByButton;
+            else if (v && !std::strcmp(v, "escape")) g_opts.cancel_progress_by = Options::ByEscape;
+            else if (v && !std::strcmp(v, "close")) g_opts.cancel_progress_by = Options::ByClose;
+            else Usage("--cancel-progress-by takes button, escape or close");
+        } else if (!std::strcmp(a, "--dump-progress")) g_opts.dump_progress = true;
         else if (!std::strcmp(a, "--stats")) g_opts.stats = true;
         else if (!std::strcmp(a, "--dump-info")) g_opts.dump_info = true;
         else if (!std::strcmp(a, "--console-window")) g_opts.console_window = true;
@@ -290,7 +302,7 @@ int main(int argc, char** argv) {
     auto entry = reinterpret_cast<EntryFn>(static_cast<uintptr_t>(entry_address));
 
     Progress();
-    const bool automated = g_opts.mode != Options::Interactive || g_opts.cancel_progress;
+    const bool automated = g_opts.mode != Options::Interactive || g_opts.cancel_progress || g_opts.dump_progress;
     if (automated) {
         HANDLE t = ::CreateThread(nullptr, 0, AutomationThread, nullptr, 0, nullptr);
         if (!t) { std::fprintf(stderr, "sumhost: cannot start automation thread\n"); return 2; }

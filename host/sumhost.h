@@ -35,7 +35,10 @@ struct Options {
     enum { Interactive, AutoOk, AutoCancel } mode = Interactive;  // --auto
     std::vector<ScriptAction> actions;  // --set, --check, --preset, --click in order
     bool dump_dialog = false;        // --dump-dialog
-    bool cancel_progress = false;    // --cancel-progress
+    bool cancel_progress = false;    // --cancel-progress, --cancel-progress-after
+    int cancel_progress_after = -1;  // --cancel-progress-after N: once the text shows N% or more
+    enum { ByButton, ByEscape, ByClose } cancel_progress_by = ByButton;  // --cancel-progress-by
+    bool dump_progress = false;      // --dump-progress: print each progress text seen
     bool stats = false;              // --stats
     bool dump_info = false;          // --dump-info: print the handshake's records
     bool console_window = false;     // --console-window: give the process a real console window

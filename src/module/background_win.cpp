@@ -1,16 +1,186 @@
-// Placeholder until the progress dialog lands: hashes on the calling thread.
 #include "module/background.h"
 
+#include <commctrl.h>
+
+#include <atomic>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
+
+#include "common/win_handles.h"
+#include "module/background_observer.h"
+#include "module/module_state.h"
+#include "module/progress_plan.h"
+#include "res/resource.h"
+
+CBackgroundObserver* g_backgroundObserver = nullptr;
+
+namespace {
+
+constexpr INT_PTR kResultFailed = 3;
+
+struct HashJob {
+    uint64_t total;
+    HasherList& hashers;
+    CInputFile& file;
+    HWND dialog;
+    std::string failureText;
+};
+
+// One background run at a time. workerThread and dialogEnding belong to the
+// dialog thread; stopRequested is shared with the worker.
+sumvane::unique_thread workerThread;
+std::atomic<bool> stopRequested{false};
+// A result has been chosen (or the dialog is being destroyed): later
+// notifications are taken but change nothing, so the first ending stands.
+bool dialogEnding = false;
+
+// Once the flag is up the dialog may already be waiting for this thread;
+// skipping the send keeps the normal cancel short. A send that passed the
+// check just before the flag rose is taken by the dialog's wait.
+void Notify(const HashJob& job, UINT message, LPARAM lParam) {
+    if (stopRequested.load()) return;
+    if (g_backgroundObserver) g_backgroundObserver->BeforeSend(message, lParam);
+    ::SendMessageA(job.dialog, message, 0, lParam);
+}
+
+DWORD WINAPI HashWorker(LPVOID parameter) {
+    HashJob& job = *static_cast<HashJob*>(parameter);
+    try {
+        progress::ProgressPlan plan(job.total);
+        unsigned char buffer[progress::kChunkSize];
+        while (!stopRequested.load()) {
+            const uint32_t count = job.file.Read(buffer, sizeof(buffer));
+            if (count == 0) throw std::runtime_error("It looks like the file was modified in the background");
+            for (auto& hasher : job.hashers) hasher->Update(buffer, count);
+            if (const unsigned percent = plan.Advance(count))
+                Notify(job, WM_HASH_PROGRESS, static_cast<LPARAM>(percent));
+            if (plan.Complete()) break;
+        }
+    } catch (const std::exception& e) {
+        try {
+            job.failureText = e.what();
+        } catch (...) {
+        }
+        Notify(job, WM_HASH_FAILED, 0);
+    } catch (...) {
+        job.failureText.clear();
+        Notify(job, WM_HASH_FAILED, 0);
+    }
+    return 0;
+}
+
+void EndWith(HWND dialog, INT_PTR result) {
+    dialogEnding = true;
+    ::EndDialog(dialog, result);
+}
+
+void Centre(HWND dialog) {
+    HWND owner = ::GetConsoleWindow();
+    if (!owner) owner = ::GetParent(dialog);
+    if (!owner) return;
+    RECT o, d;
+    if (!::GetWindowRect(owner, &o) || !::GetWindowRect(dialog, &d)) return;
+    const int x = (o.left + o.right - (d.right - d.left)) / 2;
+    const int y = (o.top + o.bottom - (d.bottom - d.top)) / 2;
+    ::SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+}
+
+// Waits for the worker while taking the notifications it may still be
+// sending; a plain wait would leave both threads blocked on each other.
+void JoinWorker(HANDLE thread) {
+    for (;;) {
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        const DWORD r = ::MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        if (r == WAIT_OBJECT_0) return;
+        if (r != WAIT_OBJECT_0 + 1) break;
+    }
+    // The flag is up, so from here the worker sends nothing that could block it.
+    ::WaitForSingleObject(thread, INFINITE);
+}
+
+void ShowPercent(HWND dialog, unsigned percent) {
+    char text[256];
+    std::snprintf(text, sizeof(text), "(%d%% done)", static_cast<int>(percent));
+    ::SetDlgItemTextA(dialog, IDC_PROGRESS_TEXT, text);
+    HWND bar = ::GetDlgItem(dialog, IDC_PROGRESS_BAR);
+    if (percent != 100) {
+        // Stepping back from one beyond makes the bar draw the new position at once.
+        ::SendMessageA(bar, PBM_SETPOS, percent + 1, 0);
+        ::SendMessageA(bar, PBM_SETPOS, percent, 0);
+        if (g_backgroundObserver) g_backgroundObserver->Shown(dialog, percent);
+        return;
+    }
+    ::SendMessageA(bar, PBM_SETRANGE, 0, 0x650000);
+    ::SendMessageA(bar, PBM_SETPOS, 101, 0);
+    ::SendMessageA(bar, PBM_SETPOS, 100, 0);
+    ::SendMessageA(bar, PBM_SETRANGE, 0, 0x640000);
+    if (g_backgroundObserver) g_backgroundObserver->Shown(dialog, percent);
+    ::Sleep(100);
+    EndWith(dialog, IDOK);
+}
+
+INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        switch (message) {
+        case WM_INITDIALOG: {
+            auto* job = reinterpret_cast<HashJob*>(lParam);
+            dialogEnding = false;
+            Centre(dialog);
+            ::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, 0x640000);
+            job->dialog = dialog;
+            stopRequested.exchange(false);
+            const bool allowed = !g_backgroundObserver || g_backgroundObserver->AllowWorkerStart();
+            if (allowed) workerThread.reset(::CreateThread(nullptr, 0, HashWorker, job, 0, nullptr));
+            if (!workerThread) EndWith(dialog, IDCANCEL);
+            return TRUE;
+        }
+        case WM_HASH_PROGRESS:
+            if (dialogEnding) return TRUE;
+            if (lParam == 100) ::ReplyMessage(0);
+            ShowPercent(dialog, static_cast<unsigned>(lParam));
+            return TRUE;
+        case WM_HASH_FAILED:
+            ::ReplyMessage(0);
+            if (!dialogEnding) EndWith(dialog, kResultFailed);
+            return TRUE;
+        case WM_COMMAND:
+            if (wParam != IDCANCEL) return FALSE;
+            if (!dialogEnding) EndWith(dialog, IDCANCEL);
+            return TRUE;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) != SC_CLOSE) return FALSE;
+            if (!dialogEnding) EndWith(dialog, IDCANCEL);
+            return TRUE;
+        case WM_DESTROY:
+            dialogEnding = true;
+            if (workerThread) {
+                stopRequested.exchange(true);
+                if (g_backgroundObserver) g_backgroundObserver->StopRaised();
+                JoinWorker(workerThread.get());
+                workerThread.reset();
+            }
+            return FALSE;
+        default:
+            return FALSE;
+        }
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+}  // namespace
 
 bool HashInBackground(HasherList& hashers, CInputFile& file, uint64_t length) {
-    static unsigned char buffer[4096];
-    uint64_t done = 0;
-    while (done != length) {
-        uint32_t got = file.Read(buffer, sizeof(buffer));
-        if (got == 0) throw std::runtime_error("It looks like the file was modified in the background");
-        for (auto& h : hashers) h->Update(buffer, got);
-        done += got;
+    HashJob job{length, hashers, file, nullptr, {}};
+    INT_PTR result;
+    {
+        module::ActivationScope scope;
+        result = ::DialogBoxParamA(module::g_instance, MAKEINTRESOURCEA(IDD_PROGRESS), ::GetConsoleWindow(),
+                                   ProgressDlgProc, reinterpret_cast<LPARAM>(&job));
     }
-    return true;
+    if (result == kResultFailed)
+        throw std::runtime_error(job.failureText.empty() ? "Exception" : job.failureText);
+    return result == IDOK;
 }

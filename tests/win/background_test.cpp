@@ -1,0 +1,664 @@
+// HashInBackground in-process: the real dialog 107 and worker over temp files,
+// with recording hashers and an observer that sees (and can hold) the points
+// where the dialog thread and the worker meet.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/win_handles.h"
+#include "module/background.h"
+#include "module/background_observer.h"
+#include "module/input_file.h"
+#include "module/module_state.h"
+#include "res/resource.h"
+
+namespace {
+
+using sumvane::unique_kernel_handle;
+
+// What every recording hasher of a list was given, in call order.
+struct FeedLog {
+    std::mutex lock;  // written by the worker, read by the test after the join
+    std::vector<std::pair<int, uint32_t>> calls;  // hasher number, count
+    std::vector<unsigned char> bytes;             // bytes of hasher 0, concatenated
+};
+
+class CRecordingHasher : public CHasher {
+public:
+    using Hook = std::function<void(uint32_t callNumber)>;
+    CRecordingHasher(int number, FeedLog& log, Hook hook = nullptr)
+        : CHasher("REC"), number_(number), log_(log), hook_(std::move(hook)) {}
+    void Update(const void* data, uint32_t length) override {
+        {
+            std::lock_guard<std::mutex> g(log_.lock);
+            log_.calls.emplace_back(number_, length);
+            if (number_ == 0) {
+                auto* p = static_cast<const unsigned char*>(data);
+                log_.bytes.insert(log_.bytes.end(), p, p + length);
+            }
+        }
+        if (hook_) hook_(++calls_);
+    }
+    void Finish() override { ADD_FAILURE() << "the background run never finishes a hasher"; }
+
+private:
+    int number_;
+    FeedLog& log_;
+    Hook hook_;
+    uint32_t calls_ = 0;
+};
+
+class CThrowingHasher : public CHasher {
+public:
+    CThrowingHasher() : CHasher("BAD") {}
+    void Update(const void*, uint32_t) override { throw std::runtime_error("BCryptHashData() failed"); }
+    void Finish() override {}
+};
+
+struct Shown {
+    unsigned percent;
+    std::string text;
+    LRESULT position;
+    int low, high;
+};
+
+// Records everything it sees; optional hooks hold the threads.
+class CRecorder : public CBackgroundObserver {
+public:
+    CRecorder() { g_backgroundObserver = this; }
+    ~CRecorder() override { g_backgroundObserver = nullptr; }
+
+    bool AllowWorkerStart() override { return allowStart; }
+    void BeforeSend(UINT message, LPARAM lParam) override {
+        sent.emplace_back(message, lParam);
+        if (beforeSend) beforeSend(message, lParam);
+    }
+    void Shown(HWND dialog, unsigned percent) override {
+        char text[64] = {};
+        ::GetDlgItemTextA(dialog, IDC_PROGRESS_TEXT, text, sizeof(text));
+        HWND bar = ::GetDlgItem(dialog, IDC_PROGRESS_BAR);
+        PBRANGE range = {};
+        ::SendMessageA(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+        shown.push_back({percent, text, ::SendMessageA(bar, PBM_GETPOS, 0, 0), range.iLow, range.iHigh});
+    }
+    void StopRaised() override {
+        ++stops;
+        ::SetEvent(stopRaised.get());
+    }
+
+    bool allowStart = true;
+    std::function<void(UINT, LPARAM)> beforeSend;
+    std::vector<std::pair<UINT, LPARAM>> sent;  // worker only until the join
+    std::vector<::Shown> shown;                 // dialog thread
+    int stops = 0;
+    unique_kernel_handle stopRaised{::CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+};
+
+class TempFile {
+public:
+    explicit TempFile(size_t size) {
+        char dir[MAX_PATH], name[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, dir);
+        ::GetTempFileNameA(dir, "svb", 0, name);
+        path_ = name;
+        bytes_.resize(size);
+        for (size_t i = 0; i < size; ++i) bytes_[i] = static_cast<unsigned char>(i % 251);
+        HANDLE h = ::CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n = 0;
+        if (size) ::WriteFile(h, bytes_.data(), static_cast<DWORD>(size), &n, nullptr);
+        ::CloseHandle(h);
+    }
+    ~TempFile() { ::DeleteFileA(path_.c_str()); }
+    const char* path() const { return path_.c_str(); }
+    const std::vector<unsigned char>& bytes() const { return bytes_; }
+
+private:
+    std::string path_;
+    std::vector<unsigned char> bytes_;
+};
+
+HasherList Recorders(FeedLog& log, int count, CRecordingHasher::Hook hook = nullptr) {
+    HasherList list;
+    for (int i = 0; i < count; ++i) list.push_back(std::make_unique<CRecordingHasher>(i, log, i == 0 ? hook : nullptr));
+    return list;
+}
+
+std::vector<uint32_t> ChunksOf(const FeedLog& log, int hasher) {
+    std::vector<uint32_t> out;
+    for (auto& [n, count] : log.calls)
+        if (n == hasher) out.push_back(count);
+    return out;
+}
+
+std::string FailureOf(HasherList& hashers, CInputFile& file, uint64_t length) {
+    try {
+        HashInBackground(hashers, file, length);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(no failure)";
+}
+
+BOOL CALLBACK MatchProgressDialog(HWND w, LPARAM lp) {
+    if (!::GetDlgItem(w, IDC_PROGRESS_BAR)) return TRUE;
+    *reinterpret_cast<HWND*>(lp) = w;
+    return FALSE;
+}
+
+// The progress dialog of that thread, once it exists.
+HWND FindProgressDialog(DWORD thread) {
+    HWND found = nullptr;
+    ::EnumThreadWindows(thread, MatchProgressDialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+enum class CancelBy { Button, Escape, Close, Command };
+
+const char* CancelName(CancelBy by) {
+    static const char* const names[] = {"Button", "Escape", "Close", "Command"};
+    return names[static_cast<int>(by)];
+}
+
+// As a user would: the button pressed, the key typed, the close command chosen.
+void CancelDialog(HWND dialog, CancelBy by) {
+    switch (by) {
+    case CancelBy::Button:
+        ::PostMessageA(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+        break;
+    case CancelBy::Escape:
+        ::PostMessageA(::GetDlgItem(dialog, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        ::PostMessageA(::GetDlgItem(dialog, IDCANCEL), WM_KEYUP, VK_ESCAPE, 0xC0010001);
+        break;
+    case CancelBy::Close:
+        ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case CancelBy::Command:
+        ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        break;
+    }
+}
+
+// ----------------------------------------------------------- chunks and percents
+
+struct SequenceCase {
+    const char* name;
+    size_t length;
+    std::vector<uint32_t> chunks;   // empty: not listed, all 4096 but the last
+    std::vector<unsigned> percents;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
+class ChunksAndPercents : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(ChunksAndPercents, WorkerAndDialogSeeTheSequence) {
+    const SequenceCase& c = GetParam();
+    TempFile file(c.length);
+    FeedLog log;
+    HasherList hashers = Recorders(log, 2);
+    CInputFile input(file.path(), 0, c.length);
+    CRecorder recorder;
+
+    ASSERT_TRUE(HashInBackground(hashers, input, c.length));
+
+    // Every chunk goes to every hasher in list order before the next is read.
+    ASSERT_EQ(log.calls.size() % 2, 0u);
+    for (size_t i = 0; i < log.calls.size(); ++i) EXPECT_EQ(log.calls[i].first, static_cast<int>(i % 2));
+    EXPECT_EQ(ChunksOf(log, 0), ChunksOf(log, 1));
+    if (!c.chunks.empty()) EXPECT_EQ(ChunksOf(log, 0), c.chunks);
+    EXPECT_EQ(log.bytes, file.bytes());
+
+    std::vector<unsigned> sent;
+    for (auto& [message, lParam] : recorder.sent) {
+        EXPECT_EQ(message, WM_HASH_PROGRESS);
+        sent.push_back(static_cast<unsigned>(lParam));
+    }
+    EXPECT_EQ(sent, c.percents);
+
+    // The dialog took each one: the text and the bar follow the percent.
+    ASSERT_EQ(recorder.shown.size(), c.percents.size());
+    for (size_t i = 0; i < recorder.shown.size(); ++i) {
+        const Shown& s = recorder.shown[i];
+        EXPECT_EQ(s.percent, c.percents[i]);
+        EXPECT_EQ(s.text, "(" + std::to_string(c.percents[i]) + "% done)");
+        EXPECT_EQ(s.position, static_cast<LRESULT>(c.percents[i]));
+        EXPECT_EQ(s.low, 0);
+        EXPECT_EQ(s.high, 100);
+    }
+    EXPECT_EQ(recorder.stops, 1);
+}
+
+std::vector<unsigned> OneToHundred() {
+    std::vector<unsigned> v;
+    for (unsigned p = 1; p <= 100; ++p) v.push_back(p);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, ChunksAndPercents,
+    ::testing::Values(SequenceCase{"Bytes8193", 8193, {4096, 4096, 1}, {49, 99, 100}},
+                      SequenceCase{"Bytes10000", 10000, {4096, 4096, 1808}, {40, 81, 100}},
+                      // 256 chunks of 0.39% each: most percents hold over two or three chunks.
+                      SequenceCase{"OneMebibyte", 1 << 20, {}, OneToHundred()},
+                      SequenceCase{"Bytes12289", 12289, {4096, 4096, 4096, 1}, {33, 66, 99, 100}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ failures
+
+TEST(BackgroundFailure, RangeLongerThanTheFile) {
+    TempFile file(10000);
+    FeedLog log;
+    HasherList hashers = Recorders(log, 1);
+    CInputFile input(file.path(), 0, 20000);
+    CRecorder recorder;
+    EXPECT_EQ(FailureOf(hashers, input, 20000), "It looks like the file was modified in the background");
+    EXPECT_EQ(log.bytes, file.bytes());
+    ASSERT_FALSE(recorder.sent.empty());
+    EXPECT_EQ(recorder.sent.back().first, WM_HASH_FAILED);
+    for (size_t i = 0; i + 1 < recorder.sent.size(); ++i) EXPECT_NE(recorder.sent[i].second, 100);
+}
+
+TEST(BackgroundFailure, StartBeyondTheEnd) {
+    TempFile file(100);
+    FeedLog log;
+    HasherList hashers = Recorders(log, 1);
+    CInputFile input(file.path(), 50000, 9000);
+    EXPECT_EQ(FailureOf(hashers, input, 9000), "It looks like the file was modified in the background");
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST(BackgroundFailure, FileShrinksDuringTheRun) {
+    TempFile file(20000);
+    FeedLog log;
+    const std::string path = file.path();
+    HasherList hashers = Recorders(log, 1, [&](uint32_t call) {
+        if (call != 1) return;
+        HANDLE w = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        LARGE_INTEGER at;
+        at.QuadPart = 5000;
+        ::SetFilePointerEx(w, at, nullptr, FILE_BEGIN);
+        ::SetEndOfFile(w);
+        ::CloseHandle(w);
+    });
+    CInputFile input(file.path(), 0, 20000);
+    EXPECT_EQ(FailureOf(hashers, input, 20000), "It looks like the file was modified in the background");
+    EXPECT_EQ(ChunksOf(log, 0), (std::vector<uint32_t>{4096, 904}));
+}
+
+// The Windows path Wine gives a Unix path, or "" when not under Wine.
+std::string WinePath(const char* unixPath) {
+    using ToDos = WCHAR*(CDECL*)(const char*);
+    auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    if (!toDos) return "";
+    WCHAR* wide = toDos(unixPath);
+    if (!wide) return "";
+    char path[MAX_PATH] = {};
+    ::WideCharToMultiByte(CP_ACP, 0, wide, -1, path, sizeof(path), nullptr, nullptr);
+    ::HeapFree(::GetProcessHeap(), 0, wide);
+    return path;
+}
+
+TEST(BackgroundFailure, ReadFailure) {
+    // A file that opens and positions but whose reads fail: the memory file of
+    // a process, read at the unmapped address 0 (the system answers EIO).
+    const std::string path = WinePath("/proc/self/mem");
+    if (path.empty()) GTEST_SKIP() << "needs Wine's mapping of /proc";
+    FeedLog log;
+    HasherList hashers = Recorders(log, 1);
+    CInputFile input(path.c_str(), 0, 10000);
+    EXPECT_EQ(FailureOf(hashers, input, 10000), "ReadFile() failed");
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_EQ(input.remaining(), 10000u);
+}
+
+TEST(BackgroundFailure, HasherFailureTravelsBack) {
+    TempFile file(9000);
+    HasherList hashers;
+    hashers.push_back(std::make_unique<CThrowingHasher>());
+    CInputFile input(file.path(), 0, 9000);
+    EXPECT_EQ(FailureOf(hashers, input, 9000), "BCryptHashData() failed");
+}
+
+TEST(BackgroundFailure, WorkerThatCannotStartCancels) {
+    TempFile file(9000);
+    FeedLog log;
+    HasherList hashers = Recorders(log, 1);
+    CInputFile input(file.path(), 0, 9000);
+    CRecorder recorder;
+    recorder.allowStart = false;
+    EXPECT_FALSE(HashInBackground(hashers, input, 9000));
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_EQ(input.remaining(), 9000u);
+}
+
+TEST(BackgroundFailure, DialogThatCannotBeCreated) {
+    TempFile file(9000);
+    FeedLog log;
+    HasherList hashers = Recorders(log, 1);
+    CInputFile input(file.path(), 0, 9000);
+    const HINSTANCE own = module::g_instance;
+    module::g_instance = ::GetModuleHandleA("kernel32.dll");  // holds no dialog 107
+    const bool result = HashInBackground(hashers, input, 9000);
+    module::g_instance = own;
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(log.calls.empty());
+}
+
+// -------------------------------------------------------------------- cancel
+
+void PrintTo(CancelBy by, std::ostream* os) { *os << CancelName(by); }
+
+class Cancel : public ::testing::TestWithParam<CancelBy> {};
+
+struct Canceller {
+    DWORD thread;
+    HANDLE inChunk;
+    CancelBy by;
+};
+
+DWORD WINAPI CancelOnceInChunk(LPVOID p) {
+    auto* a = static_cast<Canceller*>(p);
+    ::WaitForSingleObject(a->inChunk, 60000);
+    HWND dialog = nullptr;
+    for (int i = 0; i < 6000 && !(dialog = FindProgressDialog(a->thread)); ++i) ::Sleep(10);
+    if (dialog) CancelDialog(dialog, a->by);
+    return 0;
+}
+
+// The worker is held inside its first chunk until the dialog has raised the
+// stop flag; a second thread cancels in between. The chunk in hand is the
+// only one fed, and nothing is sent after it.
+TEST_P(Cancel, EndsTheRunAfterTheChunkInHand) {
+    TempFile file(1 << 20);
+    FeedLog log;
+    CRecorder recorder;
+    unique_kernel_handle inChunk(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    HasherList hashers = Recorders(log, 2, [&](uint32_t call) {
+        if (call != 1) return;
+        ::SetEvent(inChunk.get());
+        ::WaitForSingleObject(recorder.stopRaised.get(), 60000);
+    });
+    CInputFile input(file.path(), 0, 1 << 20);
+
+    Canceller args{::GetCurrentThreadId(), inChunk.get(), GetParam()};
+    unique_kernel_handle canceller(::CreateThread(nullptr, 0, CancelOnceInChunk, &args, 0, nullptr));
+    ASSERT_TRUE(canceller);
+
+    EXPECT_FALSE(HashInBackground(hashers, input, 1 << 20));
+    ::WaitForSingleObject(canceller.get(), INFINITE);
+
+    EXPECT_EQ(ChunksOf(log, 0), (std::vector<uint32_t>{4096}));
+    EXPECT_EQ(ChunksOf(log, 1), (std::vector<uint32_t>{4096}));
+    EXPECT_TRUE(recorder.sent.empty());
+    EXPECT_EQ(recorder.stops, 1);
+    EXPECT_EQ(input.remaining(), (1u << 20) - 4096u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Cancel,
+                         ::testing::Values(CancelBy::Button, CancelBy::Escape, CancelBy::Close, CancelBy::Command),
+                         [](const auto& info) { return std::string(CancelName(info.param)); });
+
+// The close arrives while the worker is about to deliver a notification: the
+// worker is held just before its send until the dialog thread has raised the
+// stop flag and begun to wait for it, then sends. The close must still end,
+// and the result stays a cancel even when the held notification is the
+// final 100 or the failure.
+struct HeldCase {
+    const char* name;
+    size_t fileSize;
+    uint64_t rangeLength;
+    UINT message;
+    LPARAM lParam;
+    size_t chunksFed;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class CancelDuringNotification : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(CancelDuringNotification, EndsWithCancel) {
+    const HeldCase& c = GetParam();
+    TempFile file(c.fileSize);
+    for (int round = 0; round < 25; ++round) {
+        FeedLog log;
+        HasherList hashers = Recorders(log, 1);
+        CInputFile input(file.path(), 0, c.rangeLength);
+        CRecorder recorder;
+        const DWORD dialogThread = ::GetCurrentThreadId();
+        recorder.beforeSend = [&](UINT message, LPARAM lParam) {
+            if (message != c.message || lParam != c.lParam) return;
+            if (HWND dialog = FindProgressDialog(dialogThread)) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            ::WaitForSingleObject(recorder.stopRaised.get(), 60000);
+        };
+        bool result = true;
+        std::string failure;
+        try {
+            result = HashInBackground(hashers, input, c.rangeLength);
+        } catch (const std::runtime_error& e) {
+            failure = e.what();
+        }
+        EXPECT_FALSE(result) << "round " << round;
+        EXPECT_EQ(failure, "") << "round " << round;
+        EXPECT_EQ(ChunksOf(log, 0).size(), c.chunksFed) << "round " << round;
+        ASSERT_FALSE(recorder.sent.empty());
+        EXPECT_EQ(recorder.sent.back(), std::make_pair(c.message, c.lParam)) << "round " << round;
+        EXPECT_EQ(recorder.stops, 1);
+        // The held notification was taken during the wait and shown nowhere.
+        for (const Shown& s : recorder.shown) EXPECT_NE(s.percent, static_cast<unsigned>(c.lParam));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Held, CancelDuringNotification,
+    ::testing::Values(HeldCase{"FirstPercent", 10000, 10000, WM_HASH_PROGRESS, 40, 1},
+                      HeldCase{"Complete", 10000, 10000, WM_HASH_PROGRESS, 100, 3},
+                      HeldCase{"Failure", 5000, 20000, WM_HASH_FAILED, 0, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RaceArgs {
+    DWORD thread;
+    int delay;
+    std::atomic<bool> over{false};
+};
+
+DWORD WINAPI CancelAfterDelay(LPVOID p) {
+    auto* a = static_cast<RaceArgs*>(p);
+    HWND dialog = nullptr;
+    while (!a->over.load() && !(dialog = FindProgressDialog(a->thread))) ::Sleep(0);
+    ::Sleep(a->delay);
+    if (dialog) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    return 0;
+}
+
+// No holding at all: a cancel at an arbitrary moment, many times over. Each
+// run ends, either complete or cancelled; a cancelled one was fed a prefix.
+TEST(CancelRace, CancelAtAnyMomentEnds) {
+    TempFile file(256 * 1024);
+    const DWORD dialogThread = ::GetCurrentThreadId();
+    for (int round = 0; round < 50; ++round) {
+        FeedLog log;
+        HasherList hashers = Recorders(log, 1);
+        CInputFile input(file.path(), 0, file.bytes().size());
+        RaceArgs args;
+        args.thread = dialogThread;
+        args.delay = round % 10;
+        unique_kernel_handle canceller(::CreateThread(nullptr, 0, CancelAfterDelay, &args, 0, nullptr));
+        ASSERT_TRUE(canceller);
+        const bool complete = HashInBackground(hashers, input, file.bytes().size());
+        args.over.store(true);
+        ::WaitForSingleObject(canceller.get(), INFINITE);
+        ASSERT_LE(log.bytes.size(), file.bytes().size());
+        EXPECT_TRUE(std::equal(log.bytes.begin(), log.bytes.end(), file.bytes().begin()));
+        if (complete) EXPECT_EQ(log.bytes.size(), file.bytes().size());
+    }
+}
+
+// ------------------------------------------------------------------- leaks
+
+// Handle values name open handles exactly when they can be duplicated (Wine
+// answers 0 to GetProcessHandleCount).
+unsigned CountHandles() {
+    unsigned count = 0, misses = 0;
+    const HANDLE self = ::GetCurrentProcess();
+    for (uintptr_t v = 4; misses < 1024; v += 4) {
+        HANDLE dup = nullptr;
+        if (::DuplicateHandle(self, reinterpret_cast<HANDLE>(v), self, &dup, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+            ::CloseHandle(dup);
+            ++count;
+            misses = 0;
+        } else {
+            ++misses;
+        }
+    }
+    return count;
+}
+
+unsigned CountThreads() {
+    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return 0;
+    unsigned count = 0;
+    THREADENTRY32 te = {};
+    te.dwSize = sizeof(te);
+    for (BOOL ok = ::Thread32First(snap, &te); ok; ok = ::Thread32Next(snap, &te))
+        if (te.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
+    ::CloseHandle(snap);
+    return count;
+}
+
+TEST(BackgroundResources, FiftyCancelledRunsLeaveNothingBehind) {
+    TempFile file(1 << 20);
+    auto cancelledRun = [&] {
+        FeedLog log;
+        CRecorder recorder;
+        const DWORD dialogThread = ::GetCurrentThreadId();
+        recorder.beforeSend = [&](UINT, LPARAM) {
+            if (HWND dialog = FindProgressDialog(dialogThread)) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            ::WaitForSingleObject(recorder.stopRaised.get(), 60000);
+        };
+        HasherList hashers = Recorders(log, 1);
+        CInputFile input(file.path(), 0, 1 << 20);
+        return HashInBackground(hashers, input, 1 << 20);
+    };
+    auto completeRun = [&] {
+        FeedLog log;
+        HasherList hashers = Recorders(log, 1);
+        CInputFile input(file.path(), 0, 9000);
+        return HashInBackground(hashers, input, 9000);
+    };
+    // The first runs load what the process keeps (common controls, fonts).
+    ASSERT_FALSE(cancelledRun());
+    ASSERT_TRUE(completeRun());
+    const unsigned handles = CountHandles();
+    const unsigned threads = CountThreads();
+    // Each cancel is followed by a new run; every tenth of those runs to the end.
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_FALSE(cancelledRun()) << "run " << i;
+        if (i % 10 == 9) ASSERT_TRUE(completeRun()) << "run " << i;
+    }
+    EXPECT_EQ(CountHandles(), handles);
+    EXPECT_EQ(CountThreads(), threads);
+}
+
+// ----------------------------------------------------------------- template
+
+// Walks the extended dialog template of dialog 107.
+class TemplateReader {
+public:
+    explicit TemplateReader(const unsigned char* p) : p_(p), start_(p) {}
+    uint16_t Word() { uint16_t v; std::memcpy(&v, p_, 2); p_ += 2; return v; }
+    uint32_t Dword() { uint32_t v; std::memcpy(&v, p_, 4); p_ += 4; return v; }
+    // A name or ordinal field: 0xFFFF then an ordinal, or a zero-ended UTF-16 text.
+    std::string Field() {
+        uint16_t first = Word();
+        if (first == 0xFFFF) return "#" + std::to_string(Word());
+        std::string s;
+        for (uint16_t c = first; c != 0; c = Word()) s += static_cast<char>(c);
+        return s;
+    }
+    void AlignDword() { while ((p_ - start_) % 4) ++p_; }
+
+private:
+    const unsigned char* p_;
+    const unsigned char* start_;
+};
+
+TEST(ProgressTemplate, IsDialog107AsDesigned) {
+    HRSRC res = ::FindResourceA(module::g_instance, MAKEINTRESOURCEA(IDD_PROGRESS), MAKEINTRESOURCEA(5));
+    ASSERT_NE(res, nullptr);
+    auto* data = static_cast<const unsigned char*>(::LockResource(::LoadResource(module::g_instance, res)));
+    ASSERT_NE(data, nullptr);
+    TemplateReader r(data);
+    EXPECT_EQ(r.Word(), 1);       // dlgVer
+    EXPECT_EQ(r.Word(), 0xFFFF);  // extended
+    r.Dword();                    // helpID
+    EXPECT_EQ(r.Dword(), 0u);     // exStyle
+    EXPECT_EQ(r.Dword(), 0x90800240u);
+    EXPECT_EQ(r.Word(), 4);  // controls
+    EXPECT_EQ(r.Word(), 0);
+    EXPECT_EQ(r.Word(), 0);
+    EXPECT_EQ(r.Word(), 253);
+    EXPECT_EQ(r.Word(), 56);
+    EXPECT_EQ(r.Field(), "");  // menu
+    EXPECT_EQ(r.Field(), "");  // class
+    EXPECT_EQ(r.Field(), "");  // caption
+    EXPECT_EQ(r.Word(), 10);   // points
+    EXPECT_EQ(r.Word(), 400);  // weight
+    const uint16_t italicCharset = r.Word();
+    EXPECT_EQ(italicCharset & 0xFF, 0);
+    EXPECT_EQ(italicCharset >> 8, 204);
+    EXPECT_EQ(r.Field(), "Courier New");
+
+    struct Control {
+        std::string cls;
+        uint32_t id;
+        std::string text;
+        int x, y, cx, cy;
+        uint32_t styleBits;
+    };
+    const Control expected[] = {
+        {"#128", IDCANCEL, "Cancel", 102, 34, 49, 15, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
+        {"msctls_progress32", IDC_PROGRESS_BAR, "", 7, 19, 239, 10, WS_CHILD | WS_VISIBLE | PBS_SMOOTH},
+        {"#130", 0xFFFFFFFFu, "Calculating, please wait", 52, 7, 97, 8, WS_CHILD | WS_VISIBLE | WS_GROUP},
+        {"#130", IDC_PROGRESS_TEXT, "(0% done)", 153, 7, 45, 8, WS_CHILD | WS_VISIBLE | WS_GROUP},
+    };
+    for (const Control& c : expected) {
+        r.AlignDword();
+        r.Dword();  // helpID
+        r.Dword();  // exStyle
+        const uint32_t style = r.Dword();
+        const int x = static_cast<int16_t>(r.Word()), y = static_cast<int16_t>(r.Word());
+        const int cx = static_cast<int16_t>(r.Word()), cy = static_cast<int16_t>(r.Word());
+        const uint32_t id = r.Dword();
+        const std::string cls = r.Field();
+        const std::string text = r.Field();
+        const uint16_t extra = r.Word();
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(::lstrcmpiA(cls.c_str(), c.cls.c_str()), 0) << cls;
+        EXPECT_EQ(id, c.id);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(cx, c.cx);
+        EXPECT_EQ(cy, c.cy);
+        EXPECT_EQ(style & c.styleBits, c.styleBits);
+        if (c.cls == "#130") EXPECT_EQ(style & SS_TYPEMASK, static_cast<uint32_t>(SS_LEFT));
+        if (c.cls == "#128") EXPECT_EQ(style & BS_TYPEMASK, static_cast<uint32_t>(BS_PUSHBUTTON));
+        EXPECT_EQ(extra, 0);
+    }
+}
+
+}  // namespace
