@@ -1,9 +1,27 @@
-// Placeholder until the engines land.
 #include "hashers/factory.h"
 
 #include <stdexcept>
 
+#include "hashers/bcrypt_hasher.h"
+#include "hashers/crc32_table.h"
+#include "hashers/crc_model.h"
+#include "settings/settings.h"
+
 std::unique_ptr<CHasher> CreateHasher(unsigned index) {
-    (void)index;
-    throw std::runtime_error("Unknown hasher");
+    switch (index) {
+        case kMD2: return std::make_unique<CMD2Hash>();
+        case kMD4: return std::make_unique<CMD4Hash>();
+        case kMD5: return std::make_unique<CMD5Hash>();
+        case kSHA1: return std::make_unique<CSHA1Hash>();
+        case kSHA256: return std::make_unique<CSHA256Hash>();
+        case kSHA384: return std::make_unique<CSHA384Hash>();
+        case kSHA512: return std::make_unique<CSHA512Hash>();
+        case kCRC32: return std::make_unique<TCRC32MPEG>();
+        case kCRCT:
+            // The table engine serves the one shape it can represent.
+            if (CurrentSettings.CmWidth == 32 && CurrentSettings.CmRefIn == CurrentSettings.CmRefOut)
+                return std::make_unique<TCRC32ANY>();
+            return std::make_unique<CRCModel>();
+        default: throw std::runtime_error("Unknown hasher");
+    }
 }

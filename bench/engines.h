@@ -1,0 +1,122 @@
+// The engines the benchmarks time, and the plain reference loops they are
+// compared with. Shared by the self-timed program and the Google Benchmark one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hashers/bcrypt_hasher.h"
+#include "hashers/crc32_table.h"
+#include "hashers/crc_model.h"
+#include "settings/settings.h"
+
+namespace bench {
+
+// One timed subject: hashes `size` bytes of `data` in `chunk`-byte updates
+// and returns something that depends on every byte.
+struct Subject {
+    std::string name;
+    std::function<uint64_t(const uint8_t* data, size_t size, size_t chunk)> run;
+};
+
+// Builds a hasher of `T` while CurrentSettings holds the given CRC parameters.
+template <typename T>
+std::unique_ptr<CHasher> MakeWith(unsigned width, std::string poly, std::string init, bool reflect,
+                                  std::string xorout) {
+    CSettings s = CSettings::Defaults();
+    s.CmWidth = width;
+    s.CmPoly = std::move(poly);
+    s.CmInit = std::move(init);
+    s.CmXorOut = std::move(xorout);
+    s.CmRefIn = s.CmRefOut = reflect;
+    std::swap(CurrentSettings, s);
+    auto h = std::make_unique<T>();
+    std::swap(CurrentSettings, s);
+    return h;
+}
+
+inline std::unique_ptr<CHasher> MakeModel(unsigned width, const char* poly, bool refin) {
+    return MakeWith<CRCModel>(width, poly, "0", refin, "0");
+}
+
+inline std::unique_ptr<CHasher> MakeTableReflected() {
+    return MakeWith<TCRC32ANY>(32, "0x04c11db7", "0xffffffff", true, "0xffffffff");
+}
+
+inline Subject Hasher(std::string name, std::function<std::unique_ptr<CHasher>()> make) {
+    return {std::move(name), [make](const uint8_t* d, size_t n, size_t chunk) -> uint64_t {
+                auto h = make();
+                for (size_t at = 0; at < n; at += chunk)
+                    h->Update(d + at, static_cast<uint32_t>(n - at < chunk ? n - at : chunk));
+                h->Finish();
+                return h->GetResult().size() + static_cast<unsigned char>(h->GetResult()[0]);
+            }};
+}
+
+// Reference: the textbook reflected CRC-32 table loop.
+inline uint64_t PlainTableLoop(const uint8_t* d, size_t n) {
+    static uint32_t table[256];
+    static bool built = false;
+    if (!built) {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            table[i] = c;
+        }
+        built = true;
+    }
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) c = (c >> 8) ^ table[(c ^ d[i]) & 0xFF];
+    return c ^ 0xFFFFFFFFu;
+}
+
+// Reference: the textbook most-significant-bit-first bit loop in a register of
+// exactly the width.
+template <typename R>
+uint64_t PlainBitLoop(const uint8_t* d, size_t n, R poly) {
+    constexpr int kBits = static_cast<int>(sizeof(R) * 8);
+    constexpr R kTop = static_cast<R>(R{1} << (kBits - 1));
+    R r = 0;
+    for (size_t i = 0; i < n; ++i) {
+        r = static_cast<R>(r ^ (static_cast<R>(d[i]) << (kBits - 8)));
+        for (int k = 0; k < 8; ++k) r = (r & kTop) ? static_cast<R>((r << 1) ^ poly) : static_cast<R>(r << 1);
+    }
+    return r;
+}
+
+inline std::vector<Subject> Subjects() {
+    std::vector<Subject> s = {
+        Hasher("TBaseCRC32 msb-first (CRC32)", [] { return std::make_unique<TCRC32MPEG>(); }),
+        Hasher("TBaseCRC32 reflected", MakeTableReflected),
+        Hasher("CRCModel width 8", [] { return MakeModel(8, "0x07", false); }),
+        Hasher("CRCModel width 16", [] { return MakeModel(16, "0x1021", false); }),
+        Hasher("CRCModel width 32", [] { return MakeModel(32, "0x04c11db7", false); }),
+        Hasher("CRCModel width 32 refin", [] { return MakeModel(32, "0x04c11db7", true); }),
+        Hasher("CRCModel width 64", [] { return MakeModel(64, "0x42f0e1eba9ea3693", false); }),
+        Hasher("MD2", [] { return std::make_unique<CMD2Hash>(); }),
+        Hasher("MD4", [] { return std::make_unique<CMD4Hash>(); }),
+        Hasher("MD5", [] { return std::make_unique<CMD5Hash>(); }),
+        Hasher("SHA1", [] { return std::make_unique<CSHA1Hash>(); }),
+        Hasher("SHA256", [] { return std::make_unique<CSHA256Hash>(); }),
+        Hasher("SHA384", [] { return std::make_unique<CSHA384Hash>(); }),
+        Hasher("SHA512", [] { return std::make_unique<CSHA512Hash>(); }),
+        {"baseline byte-wise table", [](const uint8_t* d, size_t n, size_t) { return PlainTableLoop(d, n); }},
+        {"baseline bit-wise uint8_t", [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint8_t>(d, n, 0x07); }},
+        {"baseline bit-wise uint16_t", [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint16_t>(d, n, 0x1021); }},
+        {"baseline bit-wise uint32_t", [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint32_t>(d, n, 0x04c11db7u); }},
+        {"baseline bit-wise uint64_t", [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint64_t>(d, n, 0x42f0e1eba9ea3693ull); }},
+    };
+    return s;
+}
+
+inline std::vector<uint8_t> Buffer(size_t size) {
+    std::vector<uint8_t> b(size);
+    for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i % 251);
+    return b;
+}
+
+}  // namespace bench

@@ -1,0 +1,248 @@
+// Test suites run both natively (digests through the Nettle-backed layer) and
+// under Wine (digests through CNG). Include from exactly one test file per
+// program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hashers/bcrypt_hasher.h"
+#include "hashers/crc32_table.h"
+#include "hashers/crc_model.h"
+#include "hashers/factory.h"
+#include "vectors.h"
+
+namespace suites {
+
+inline std::string Finished(CHasher& h) {
+    h.Finish();
+    return h.GetResult();
+}
+
+inline std::string TestName(std::string s) {
+    for (char& c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return s;
+}
+
+// ------------------------------------------------------------ digest vectors
+
+class DigestVectors : public ::testing::TestWithParam<vectors::Digest> {};
+
+TEST_P(DigestVectors, OneUpdateAndChunkedGivePublishedDigest) {
+    const vectors::Digest& d = GetParam();
+    const std::string m = vectors::Message(d);
+    auto whole = CreateHasher(d.algorithm);
+    whole->Update(m.data(), static_cast<uint32_t>(m.size()));
+    EXPECT_EQ(Finished(*whole), d.hex) << whole->GetName() << " of " << m.size() << " bytes at once";
+
+    // Single bytes for the short messages; the read size of the module for the long one.
+    const size_t chunk = m.size() > 4096 ? 4096 : 1;
+    auto parts = CreateHasher(d.algorithm);
+    for (size_t at = 0; at < m.size(); at += chunk) {
+        const size_t n = std::min(chunk, m.size() - at);
+        parts->Update(m.data() + at, static_cast<uint32_t>(n));
+    }
+    EXPECT_EQ(Finished(*parts), d.hex) << parts->GetName() << " of " << m.size() << " bytes in "
+                                       << chunk << "-byte updates";
+}
+
+inline std::string DigestTestName(const ::testing::TestParamInfo<vectors::Digest>& info) {
+    static const char* const kNames[] = {"MD2", "MD4", "MD5", "SHA1", "SHA256", "SHA384", "SHA512"};
+    const vectors::Digest& d = info.param;
+    const std::string t = d.repeat > 1 ? std::string("million_a")
+                          : *d.text    ? TestName(std::string(d.text).substr(0, 16))
+                                       : std::string("empty");
+    return std::string(kNames[d.algorithm]) + "_" + std::to_string(info.index) + "_" + t;
+}
+
+INSTANTIATE_TEST_SUITE_P(Published, DigestVectors, ::testing::ValuesIn(vectors::Digests()),
+                         DigestTestName);
+
+// --------------------------------------------------------- CRC check values
+
+TEST(CrcCatalogue, HoldsEveryPreset) {
+    const auto rows = vectors::CatalogueRows();
+    ASSERT_EQ(rows.size(), 97u) << "crc-check-values.tsv not found or incomplete";
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].index, static_cast<int>(i));
+}
+
+class CrcCatalogue : public ::testing::TestWithParam<vectors::CrcRow> {};
+
+TEST_P(CrcCatalogue, ModelAndFactoryGiveCheckValue) {
+    const vectors::CrcRow& r = GetParam();
+    vectors::ScopedCrcSettings s(r);
+    CRCModel model;
+    model.Update(vectors::kCheckInput, 9);
+    EXPECT_EQ(Finished(model), CrcValueToText(r.width, r.check)) << "CRCModel";
+
+    auto chosen = CreateHasher(kCRCT);
+    chosen->Update(vectors::kCheckInput, 9);
+    EXPECT_EQ(chosen->GetName(), "CRC<T>");
+    EXPECT_EQ(Finished(*chosen), CrcValueToText(r.width, r.check)) << "engine of index 8";
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, CrcCatalogue, ::testing::ValuesIn(vectors::CatalogueRows()),
+                         [](const auto& info) { return TestName(info.param.name); });
+
+// The presets TCRC32ANY serves: width 32 with refin equal to refout.
+inline std::vector<vectors::CrcRow> Table32Rows() {
+    std::vector<vectors::CrcRow> out;
+    for (const auto& r : vectors::CatalogueRows())
+        if (r.width == 32 && r.refin == r.refout) out.push_back(r);
+    return out;
+}
+
+TEST(CrcCatalogue32, HoldsTheTwelveTableShapes) { EXPECT_EQ(Table32Rows().size(), 12u); }
+
+class CrcCatalogue32 : public ::testing::TestWithParam<vectors::CrcRow> {};
+
+TEST_P(CrcCatalogue32, TableEngineGivesCheckValue) {
+    const vectors::CrcRow& r = GetParam();
+    vectors::ScopedCrcSettings s(r);
+    TCRC32ANY h;
+    h.Update(vectors::kCheckInput, 9);
+    EXPECT_EQ(Finished(h), CrcValueToText(32, r.check));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, CrcCatalogue32, ::testing::ValuesIn(Table32Rows()),
+                         [](const auto& info) { return TestName(info.param.name); });
+
+// ----------------------------------------- one-shot against chunked, every engine
+
+struct Engine {
+    const char* name;
+    std::function<std::unique_ptr<CHasher>()> make;
+};
+
+inline std::function<std::unique_ptr<CHasher>()> Model(unsigned width, const char* poly,
+                                                       const char* init, bool refin, bool refout,
+                                                       const char* xorout) {
+    return [=]() -> std::unique_ptr<CHasher> {
+        vectors::ScopedCrcSettings s(width, poly, init, refin, refout, xorout);
+        return std::make_unique<CRCModel>();
+    };
+}
+
+inline std::function<std::unique_ptr<CHasher>()> Table(const char* poly, const char* init,
+                                                       bool reflected, const char* xorout) {
+    return [=]() -> std::unique_ptr<CHasher> {
+        vectors::ScopedCrcSettings s(32, poly, init, reflected, reflected, xorout);
+        return std::make_unique<TCRC32ANY>();
+    };
+}
+
+inline const std::vector<Engine>& Engines() {
+    static const std::vector<Engine> v = {
+        {"MD2", [] { return CreateHasher(kMD2); }},
+        {"MD4", [] { return CreateHasher(kMD4); }},
+        {"MD5", [] { return CreateHasher(kMD5); }},
+        {"SHA1", [] { return CreateHasher(kSHA1); }},
+        {"SHA256", [] { return CreateHasher(kSHA256); }},
+        {"SHA384", [] { return CreateHasher(kSHA384); }},
+        {"SHA512", [] { return CreateHasher(kSHA512); }},
+        {"CRC32_MPEG2", [] { return CreateHasher(kCRC32); }},
+        {"TCRC32ANY_reflected", Table("0x04c11db7", "0x12345678", true, "0xffffffff")},
+        {"TCRC32ANY_msb_first", Table("0x1edc6f41", "0x12345678", false, "0")},
+        {"CRCModel_8", Model(8, "0x07", "0x5a", false, false, "0")},
+        {"CRCModel_8_reflected", Model(8, "0x31", "0x5a", true, true, "0")},
+        {"CRCModel_12_refout_only", Model(12, "0x80f", "0x123", false, true, "0")},
+        {"CRCModel_16_refin_only", Model(16, "0x1021", "0xffff", true, false, "0")},
+        {"CRCModel_24", Model(24, "0x864cfb", "0xb704ce", false, false, "0")},
+        {"CRCModel_31", Model(31, "0x04c11db7", "0x7fffffff", false, false, "0x7fffffff")},
+        {"CRCModel_32_refin_only", Model(32, "0x04c11db7", "0x12345678", true, false, "0")},
+        {"CRCModel_40", Model(40, "0x0004820009", "0", false, false, "0xffffffffff")},
+        {"CRCModel_64", Model(64, "0x42f0e1eba9ea3693", "0", false, false, "0")},
+        {"CRCModel_64_reflected", Model(64, "0x42f0e1eba9ea3693", "-1", true, true, "-1")},
+    };
+    return v;
+}
+
+inline std::vector<uint8_t> Pattern(size_t n) {
+    std::vector<uint8_t> d(n);
+    for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(i % 251);
+    return d;
+}
+
+inline std::string OneShot(const Engine& e, const std::vector<uint8_t>& d) {
+    auto h = e.make();
+    h->Update(d.data(), static_cast<uint32_t>(d.size()));
+    return Finished(*h);
+}
+
+inline std::string InChunks(const Engine& e, const std::vector<uint8_t>& d, size_t chunk) {
+    auto h = e.make();
+    for (size_t at = 0; at < d.size(); at += chunk)
+        h->Update(d.data() + at, static_cast<uint32_t>(std::min(chunk, d.size() - at)));
+    return Finished(*h);
+}
+
+inline void PrintTo(const Engine& e, std::ostream* os) { *os << e.name; }
+
+class EveryEngine : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(EveryEngine, SplitAtEveryPointGivesTheOneShotResult) {
+    const Engine& e = GetParam();
+    const auto d = Pattern(300);
+    const std::string whole = OneShot(e, d);
+    for (size_t k = 0; k <= d.size(); ++k) {
+        auto h = e.make();
+        h->Update(d.data(), static_cast<uint32_t>(k));
+        EXPECT_EQ(h->GetResult(), "") << "before Finish";
+        h->Update(d.data() + k, static_cast<uint32_t>(d.size() - k));
+        ASSERT_EQ(Finished(*h), whole) << "split at " << k;
+    }
+    EXPECT_EQ(InChunks(e, d, 1), whole) << "byte by byte";
+
+    auto h = e.make();
+    h->Update(d.data(), 0);
+    h->Update(d.data(), 100);
+    h->Update(d.data() + 100, 0);
+    h->Update(d.data() + 100, 200);
+    EXPECT_EQ(Finished(*h), whole) << "with empty updates between";
+}
+
+TEST_P(EveryEngine, BlockAndReadSizeBoundaries) {
+    const Engine& e = GetParam();
+    for (size_t n : {15, 16, 17, 55, 56, 63, 64, 65, 111, 112, 127, 128, 129, 4095, 4096, 4097,
+                     8191, 8192, 8193}) {
+        const auto d = Pattern(n);
+        const std::string whole = OneShot(e, d);
+        for (size_t chunk : {1, 7, 64, 4096}) {
+            if (chunk == 1 && n > 4097) continue;  // byte by byte covered by the shorter lengths
+            EXPECT_EQ(InChunks(e, d, chunk), whole) << n << " bytes in chunks of " << chunk;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryEngine, ::testing::ValuesIn(Engines()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ provider refusal
+
+TEST(DigestProvider, RefusedIdentifierFailsTheOpening) {
+    try {
+        CBCryptHasher h(L"NO-SUCH-HASH", "X");
+        FAIL() << "constructed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "BCryptOpenAlgorithmProvider() failed");
+    }
+}
+
+TEST(DigestProvider, NoDataGivesEmptyMessageDigestOfRightLength) {
+    const size_t lengths[] = {16, 16, 16, 20, 32, 48, 64};
+    for (unsigned i = kMD2; i <= kSHA512; ++i) {
+        auto h = CreateHasher(i);
+        const std::string r = Finished(*h);
+        EXPECT_EQ(r.size(), 2 * lengths[i]) << h->GetName();
+        EXPECT_EQ(r.find_first_not_of("0123456789abcdef"), std::string::npos) << r;
+    }
+}
+
+}  // namespace suites

@@ -1,0 +1,1 @@
+#include "parse_number_suite.h"
