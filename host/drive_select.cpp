@@ -1,8 +1,215 @@
-// Drives the selection dialog: scripted actions, then OK or Cancel.
+// Drives the selection dialog: the scripted actions in order, each producing
+// the notifications the user's own input would; then --dump-dialog; then OK or
+// Cancel. A message box that OK raises is printed, closed with its OK button,
+// and followed by the control that has the focus; the dialog is then cancelled.
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "sumhost.h"
 
+namespace {
+
+constexpr int kPresets = 1028;
+constexpr int kMessageBoxText = 0xFFFF;  // the text control of a system message box
+
+std::string ClassOf(HWND w) {
+    char cls[64] = {};
+    ::GetClassNameA(w, cls, sizeof(cls));
+    return cls;
+}
+
+std::string TextOf(HWND w) {
+    const int n = static_cast<int>(::SendMessageA(w, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    const int got = static_cast<int>(::SendMessageA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0])));
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
+
+bool IsAutoCheckBox(HWND w) {
+    if (_stricmp(ClassOf(w).c_str(), "Button") != 0) return false;
+    const LONG type = ::GetWindowLongA(w, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE;
+}
+
+// The user moves the focus to the control (click or tab) before acting on it.
+void FocusControl(HWND dialog, HWND control) {
+    ::SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
+void Notify(HWND dialog, HWND control, int code) {
+    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+}
+
+HWND Control(HWND dialog, int id) {
+    HWND c = ::GetDlgItem(dialog, id);
+    if (!c) Out("dialog-missing: %d", id);
+    return c;
+}
+
+void RunAction(HWND dialog, const ScriptAction& a) {
+    switch (a.kind) {
+    case ScriptAction::Set: {
+        // Select everything and replace it, as typing over (or pasting into) the
+        // field does: one EN_CHANGE, and ES_NUMBER does not filter a paste.
+        HWND edit = Control(dialog, a.id);
+        if (!edit) return;
+        FocusControl(dialog, edit);
+        ::SendMessageA(edit, EM_SETSEL, 0, -1);
+        ::SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(a.text.c_str()));
+        break;
+    }
+    case ScriptAction::Check: {
+        HWND box = Control(dialog, a.id);
+        if (!box) return;
+        const bool want = a.text == "1";
+        const bool have = ::SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        if (want == have) return;  // a user would not click it
+        FocusControl(dialog, box);
+        ::SendMessageA(box, BM_SETCHECK, want ? BST_CHECKED : BST_UNCHECKED, 0);
+        Notify(dialog, box, BN_CLICKED);
+        break;
+    }
+    case ScriptAction::Preset: {
+        HWND combo = Control(dialog, kPresets);
+        if (!combo) return;
+        FocusControl(dialog, combo);
+        ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(a.id), 0);
+        Notify(dialog, combo, CBN_SELCHANGE);
+        break;
+    }
+    case ScriptAction::Click: {
+        HWND button = Control(dialog, a.id);
+        if (!button) return;
+        FocusControl(dialog, button);
+        if (IsAutoCheckBox(button)) {
+            const bool checked = ::SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            ::SendMessageA(button, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+        }
+        // Posted: a button may end the dialog or raise a message box.
+        ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(a.id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        ::SendMessageA(dialog, WM_NULL, 0, 0);
+        break;
+    }
+    }
+}
+
+// Whether the dialog draws the edit in red: ask it for the edit's colours the
+// way painting does and look at the text colour it leaves in the context.
+bool IsDrawnRed(HWND dialog, HWND edit) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    if (!dc) return false;
+    ::SetTextColor(dc, RGB(1, 2, 3));
+    ::SendMessageA(dialog, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit));
+    const COLORREF color = ::GetTextColor(dc);
+    ::DeleteDC(dc);
+    return color == RGB(255, 0, 0);
+}
+
+BOOL CALLBACK CollectChild(HWND w, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+    return TRUE;
+}
+
+void DumpDialog(HWND dialog) {
+    std::vector<HWND> children;
+    ::EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&children));
+    std::vector<int> red;
+    for (HWND c : children) {
+        if (::GetParent(c) != dialog) continue;  // the combo box's own parts
+        const int id = ::GetDlgCtrlID(c);
+        const std::string cls = ClassOf(c);
+        if (!_stricmp(cls.c_str(), "Edit")) {
+            Out("dialog: %d=%s", id, TextOf(c).c_str());
+            if (IsDrawnRed(dialog, c)) red.push_back(id);
+        } else if (!_stricmp(cls.c_str(), "Button")) {
+            const LONG type = ::GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK;
+            if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX)
+                Out("dialog: %d=%s", id, ::SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED ? "checked" : "unchecked");
+        } else if (!_stricmp(cls.c_str(), "ComboBox")) {
+            Out("dialog: %d=%d", id, static_cast<int>(::SendMessageA(c, CB_GETCURSEL, 0, 0)));
+        }
+    }
+    for (int id : red) Out("dialog-red: %d", id);
+}
+
+struct BoxSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindBox(HWND w, LPARAM lp) {
+    auto* s = reinterpret_cast<BoxSearch*>(lp);
+    if (w != s->owner && ::IsWindowVisible(w) && ::GetWindow(w, GW_OWNER) == s->owner && ClassOf(w) == "#32770") {
+        s->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindMessageBox(HWND dialog) {
+    BoxSearch s = {dialog, nullptr};
+    ::EnumThreadWindows(g_main_thread, FindBox, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+void ReportMessageBox(HWND dialog, HWND box) {
+    char text[1024] = {};
+    ::GetDlgItemTextA(box, kMessageBoxText, text, sizeof(text));
+    Out("dialog-error: %s: %s", TextOf(box).c_str(), text);
+    // The user presses the box's OK button.
+    HWND ok = ::GetDlgItem(box, IDOK);
+    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+    while (::IsWindow(box)) ::Sleep(10);
+    // Answered only once the dialog's own loop runs again, after the OK handler
+    // has returned from the box.
+    ::SendMessageA(dialog, WM_NULL, 0, 0);
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    const int focus = ::GetGUIThreadInfo(g_main_thread, &info) && info.hwndFocus ? ::GetDlgCtrlID(info.hwndFocus) : 0;
+    Out("dialog-focus: %d", focus);
+}
+
+}  // namespace
+
 void DriveSelectDialog(HWND dialog) {
-    const WPARAM button = g_opts.mode == Options::AutoCancel ? IDCANCEL : IDOK;
-    ::PostMessageA(dialog, WM_COMMAND, button, 0);
-    while (::IsWindow(dialog)) ::Sleep(10);
+    if (g_opts.mode == Options::Interactive) {
+        while (::IsWindow(dialog)) { Progress(); ::Sleep(50); }
+        return;
+    }
+    for (const ScriptAction& a : g_opts.actions) {
+        if (!::IsWindow(dialog)) return;
+        if (HWND box = FindMessageBox(dialog)) ReportMessageBox(dialog, box);
+        RunAction(dialog, a);
+        Progress();
+    }
+    if (!::IsWindow(dialog) || !::IsWindowVisible(dialog)) {  // a scripted button ended it
+        while (::IsWindow(dialog)) ::Sleep(10);
+        return;
+    }
+    if (HWND box = FindMessageBox(dialog)) {
+        ReportMessageBox(dialog, box);
+        ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        while (::IsWindow(dialog)) ::Sleep(10);
+        return;
+    }
+    if (g_opts.dump_dialog) DumpDialog(dialog);
+
+    const int button = g_opts.mode == Options::AutoCancel ? IDCANCEL : IDOK;
+    HWND control = ::GetDlgItem(dialog, button);
+    if (control) FocusControl(dialog, control);
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+    bool reported = false;
+    while (::IsWindow(dialog)) {
+        if (!reported) {
+            if (HWND box = FindMessageBox(dialog)) {
+                ReportMessageBox(dialog, box);
+                reported = true;
+                ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            }
+        }
+        Progress();
+        ::Sleep(10);
+    }
 }

@@ -1,4 +1,317 @@
-// Placeholder until the selection dialog lands: confirms the loaded choice.
+// The selection dialog 103: algorithm boxes, the "CRC<T>" fields with their
+// colour rule and preset matching, and the validation behind OK.
 #include "settings/select_dialog.h"
 
-INT_PTR RunSelectDialog(HWND) { return IDOK; }
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <exception>
+#include <string>
+
+#include "common/ctl_exception.h"
+#include "hashers/crc_model.h"
+#include "hashers/parse_number.h"
+#include "module/module_state.h"
+#include "res/resource.h"
+#include "settings/presets.h"
+#include "settings/settings.h"
+
+namespace {
+
+// The algorithm boxes in bit order of CSettings::Algorithms.
+constexpr int kAlgorithmBoxes[AlgorithmCount] = {
+    IDC_ALG_MD2,    IDC_ALG_MD4,    IDC_ALG_MD5,   IDC_ALG_SHA1, IDC_ALG_SHA256,
+    IDC_ALG_SHA384, IDC_ALG_SHA512, IDC_ALG_CRC32, IDC_ALG_CRCT,
+};
+
+constexpr uint64_t kAllOnes = ~uint64_t{0};
+constexpr int kFieldBuffer = 256;
+
+// A failure other than a field error inside the dialog procedure (only running
+// out of memory can occur there). It ends the dialog and is thrown again by
+// RunSelectDialog, outside the system's dispatch code.
+std::exception_ptr g_failure;
+
+// The preset-sync flag lives in the dialog's user word: 0 while the dialog
+// writes its own fields, so their change notifications leave the list alone.
+bool PresetSyncEnabled(HWND dialog) { return ::GetWindowLongA(dialog, DWL_USER) != 0; }
+
+class PresetSyncPause {
+public:
+    explicit PresetSyncPause(HWND dialog) : dialog_(dialog) { ::SetWindowLongA(dialog_, DWL_USER, 0); }
+    ~PresetSyncPause() { ::SetWindowLongA(dialog_, DWL_USER, 1); }
+    PresetSyncPause(const PresetSyncPause&) = delete;
+    PresetSyncPause& operator=(const PresetSyncPause&) = delete;
+
+private:
+    HWND dialog_;
+};
+
+// A window's device context, released with the window it came from.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) : window_(window), dc_(::GetDC(window)) {}
+    ~WindowDC() {
+        if (dc_) ::ReleaseDC(window_, dc_);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+std::string GetFieldText(HWND dialog, int id, const char* label) {
+    char buffer[kFieldBuffer] = {};
+    const UINT length = ::GetDlgItemTextA(dialog, id, buffer, kFieldBuffer);
+    if (length != 0) ::StrTrimA(buffer, " ");
+    if (length == 0 || buffer[0] == 0) throw CCtlException(label, " can't be empty", id);
+    return buffer;
+}
+
+uint64_t GetFieldNumber(HWND dialog, int id, const char* label) {
+    return ParseNumber(GetFieldText(dialog, id, label), id, label);
+}
+
+bool IsFieldInRange(HWND dialog, int id, uint64_t low, uint64_t high) {
+    try {
+        const uint64_t value = GetFieldNumber(dialog, id, "");
+        return value >= low && value <= high;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsChecked(HWND dialog, int id) { return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+void SetChecked(HWND dialog, int id, bool checked) {
+    ::CheckDlgButton(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+BOOL SetAllAlgorithms(HWND dialog, bool checked) {
+    for (int id : kAlgorithmBoxes) SetChecked(dialog, id, checked);
+    return TRUE;
+}
+
+void SetDroppedWidth(HWND combo, size_t length) {
+    WindowDC dc(combo);
+    if (!dc.get()) return;
+    const auto font = reinterpret_cast<HFONT>(::SendMessageA(combo, WM_GETFONT, 0, 0));
+    if (!font) return;
+    const HGDIOBJ previous = ::SelectObject(dc.get(), font);
+    SIZE space = {};
+    if (::GetTextExtentPoint32A(dc.get(), " ", 1, &space) && space.cx != 0) {
+        ::SendMessageA(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>((length + 5) * space.cx), 0);
+    }
+    ::SelectObject(dc.get(), previous);
+}
+
+BOOL SyncPresetSelection(HWND dialog) {
+    if (!PresetSyncEnabled(dialog)) return TRUE;
+    int selection = -1;
+    try {
+        const uint64_t width = GetFieldNumber(dialog, IDC_CM_WIDTH, "cm_width");
+        if (width >= 8 && width <= 64) {
+            const uint64_t poly = GetFieldNumber(dialog, IDC_CM_POLY, "cm_poly");
+            const uint64_t init = GetFieldNumber(dialog, IDC_CM_INIT, "cm_init");
+            const uint64_t xorout = GetFieldNumber(dialog, IDC_CM_XOROUT, "cm_xorot");
+            selection = FindPreset(width, poly, init, IsChecked(dialog, IDC_CM_REFIN),
+                                   IsChecked(dialog, IDC_CM_REFOUT), xorout);
+        }
+    } catch (...) {
+        // A field that cannot be read matches no preset.
+        selection = -1;
+    }
+    ::SendDlgItemMessageA(dialog, IDC_PRESETS, CB_SETCURSEL, static_cast<WPARAM>(selection), 0);
+    return TRUE;
+}
+
+BOOL ApplyPreset(HWND dialog) {
+    const LRESULT row = ::SendDlgItemMessageA(dialog, IDC_PRESETS, CB_GETCURSEL, 0, 0);
+    if (row < 0 || static_cast<size_t>(row) >= CrcPresetCount) return TRUE;
+    const CrcPreset& preset = CrcPresets[row];
+    PresetSyncPause pause(dialog);
+    ::SetDlgItemInt(dialog, IDC_CM_WIDTH, preset.width, FALSE);
+    ::SetDlgItemTextA(dialog, IDC_CM_POLY, preset.poly);
+    ::SetDlgItemTextA(dialog, IDC_CM_INIT, preset.init);
+    SetChecked(dialog, IDC_CM_REFIN, preset.refin);
+    SetChecked(dialog, IDC_CM_REFOUT, preset.refout);
+    ::SetDlgItemTextA(dialog, IDC_CM_XOROUT, preset.xorout);
+    return TRUE;
+}
+
+BOOL AcceptSelection(HWND dialog) {
+    try {
+        // Every emptiness check comes before any parse.
+        const std::string width_text = GetFieldText(dialog, IDC_CM_WIDTH, "cm_width");
+        const std::string poly_text = GetFieldText(dialog, IDC_CM_POLY, "cm_poly");
+        const std::string init_text = GetFieldText(dialog, IDC_CM_INIT, "cm_init");
+        const std::string xorout_text = GetFieldText(dialog, IDC_CM_XOROUT, "cm_xorot");
+
+        const uint64_t width = ParseNumber(width_text, IDC_CM_WIDTH, "cm_width");
+        const uint64_t poly = ParseNumber(poly_text, IDC_CM_POLY, "cm_poly");
+        (void)ParseNumber(init_text, IDC_CM_INIT, "cm_init");
+        (void)ParseNumber(xorout_text, IDC_CM_XOROUT, "cm_xorot");
+
+        if (width < 8 || width > 64) throw CCtlException("cm_width", " must be in range [8...64]", IDC_CM_WIDTH);
+        if (poly > WidthMask(static_cast<unsigned>(width)))
+            throw CCtlException("cm_poly", " exceeds CRC width", IDC_CM_POLY);
+        if (poly == 0) throw CCtlException("cm_poly", " should not be 0", IDC_CM_POLY);
+
+        uint32_t mask = 0;
+        for (unsigned i = 0; i < AlgorithmCount; ++i) {
+            if (IsChecked(dialog, kAlgorithmBoxes[i])) mask |= 1u << i;
+        }
+        CSettings& s = CurrentSettings;
+        s.CmWidth = static_cast<uint32_t>(width);
+        s.CmPoly = poly_text;
+        s.CmInit = init_text;
+        s.CmXorOut = xorout_text;
+        s.CmRefIn = IsChecked(dialog, IDC_CM_REFIN);
+        s.CmRefOut = IsChecked(dialog, IDC_CM_REFOUT);
+        s.Algorithms = mask;
+        ::EndDialog(dialog, IDOK);
+    } catch (const CCtlException& e) {
+        ::MessageBoxA(dialog, e.what(), "Digestory Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+        if (HWND control = ::GetDlgItem(dialog, e.control_id)) ::SetFocus(control);
+    }
+    return TRUE;
+}
+
+BOOL OnInitDialog(HWND dialog) {
+    if (HWND parent = ::GetParent(dialog)) {
+        RECT p, d;
+        if (::GetWindowRect(parent, &p) && ::GetWindowRect(dialog, &d)) {
+            const int width = d.right - d.left;
+            const int height = d.bottom - d.top;
+            ::SetWindowPos(dialog, nullptr, (p.left + p.right - width) / 2, (p.top + p.bottom - height) / 2, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+        }
+    }
+
+    const HWND combo = ::GetDlgItem(dialog, IDC_PRESETS);
+    size_t longest = 0;
+    for (const CrcPreset& preset : CrcPresets) {
+        const std::string text = PresetListText(preset);
+        if (text.size() > longest) longest = text.size();
+        ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    SetDroppedWidth(combo, longest);
+
+    const CSettings& s = CurrentSettings;
+    for (unsigned i = 0; i < AlgorithmCount; ++i) SetChecked(dialog, kAlgorithmBoxes[i], (s.Algorithms >> i) & 1u);
+
+    {
+        PresetSyncPause pause(dialog);
+        ::SetDlgItemInt(dialog, IDC_CM_WIDTH, s.CmWidth, FALSE);
+        ::SetDlgItemTextA(dialog, IDC_CM_POLY, s.CmPoly.c_str());
+        ::SetDlgItemTextA(dialog, IDC_CM_INIT, s.CmInit.c_str());
+        ::SetDlgItemTextA(dialog, IDC_CM_XOROUT, s.CmXorOut.c_str());
+        SetChecked(dialog, IDC_CM_REFIN, s.CmRefIn);
+        SetChecked(dialog, IDC_CM_REFOUT, s.CmRefOut);
+    }
+    SyncPresetSelection(dialog);
+    return TRUE;
+}
+
+BOOL OnCommand(HWND dialog, WPARAM wParam) {
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    switch (wParam) {
+    case IDOK: return AcceptSelection(dialog);
+    case IDCANCEL: ::EndDialog(dialog, IDCANCEL); return TRUE;
+    case IDC_CM_REFIN:
+    case IDC_CM_REFOUT: return SyncPresetSelection(dialog);
+    case IDC_ALL: return SetAllAlgorithms(dialog, true);
+    case IDC_NONE: return SetAllAlgorithms(dialog, false);
+    default: break;
+    }
+    if (code == EN_CHANGE &&
+        (id == IDC_CM_POLY || id == IDC_CM_INIT || id == IDC_CM_WIDTH || id == IDC_CM_XOROUT)) {
+        return SyncPresetSelection(dialog);
+    }
+    if (code == CBN_SELCHANGE && id == IDC_PRESETS) return ApplyPreset(dialog);
+    return FALSE;
+}
+
+// Only web addresses are handed to the shell, whatever a link's text holds.
+bool IsWebAddress(const wchar_t* url) {
+    return ::StrCmpNIW(url, L"http://", 7) == 0 || ::StrCmpNIW(url, L"https://", 8) == 0;
+}
+
+BOOL OnNotify(const NMHDR* header) {
+    if (header->code != NM_CLICK && header->code != NM_RETURN) return FALSE;
+    if (header->idFrom != IDC_LINK_MODEL && header->idFrom != IDC_LINK_CATALOGUE) return FALSE;
+    const auto* link = reinterpret_cast<const NMLINK*>(header);
+    wchar_t url[L_MAX_URL_LENGTH];
+    std::wcsncpy(url, link->item.szUrl, L_MAX_URL_LENGTH - 1);
+    url[L_MAX_URL_LENGTH - 1] = 0;
+    if (IsWebAddress(url)) ::ShellExecuteW(nullptr, nullptr, url, nullptr, nullptr, SW_SHOW);
+    return TRUE;
+}
+
+INT_PTR OnCtlColorEdit(HWND dialog, HDC dc, HWND control) {
+    const int id = ::GetDlgCtrlID(control);
+    uint64_t low = 0;
+    uint64_t high = kAllOnes;
+    switch (id) {
+    case IDC_CM_WIDTH: low = 8; high = 64; break;
+    case IDC_CM_POLY: low = 1; break;
+    case IDC_CM_INIT:
+    case IDC_CM_XOROUT: break;
+    default: return FALSE;
+    }
+    if (IsFieldInRange(dialog, id, low, high)) return FALSE;
+    ::SetTextColor(dc, RGB(255, 0, 0));
+    return reinterpret_cast<INT_PTR>(::GetStockObject(DC_BRUSH));
+}
+
+INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: return OnInitDialog(dialog);
+    case WM_COMMAND: return OnCommand(dialog, wParam);
+    case WM_NOTIFY: return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_CTLCOLOREDIT:
+        return OnCtlColorEdit(dialog, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            ::EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        return FALSE;
+    default: return FALSE;
+    }
+}
+
+INT_PTR CALLBACK SelectDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return HandleMessage(dialog, message, wParam, lParam);
+    } catch (...) {
+        if (!g_failure) g_failure = std::current_exception();
+        ::EndDialog(dialog, -1);
+        return TRUE;
+    }
+}
+
+}  // namespace
+
+INT_PTR RunSelectDialog(HWND parent) {
+    g_failure = nullptr;
+    INT_PTR result;
+    {
+        module::ActivationScope scope;
+        result = ::DialogBoxParamA(module::g_instance, MAKEINTRESOURCEA(IDD_SELECT), parent, SelectDlgProc, 0);
+    }
+    if (g_failure) {
+        std::exception_ptr failure = g_failure;
+        g_failure = nullptr;
+        std::rethrow_exception(failure);
+    }
+    return result;
+}

@@ -1,0 +1,283 @@
+"""The selection dialog through the development host: what it shows, how the
+preset list follows the fields, the colour rule, the checks behind OK and what
+OK and Cancel leave in the registry."""
+import os
+import random
+import subprocess
+import time
+import unittest
+
+import sumhost
+
+_xvfb = None
+
+
+def setUpModule():
+    # One display for the whole script instead of one Xvfb per Wine call.
+    global _xvfb
+    if os.environ.get("DISPLAY"):
+        return
+    for _ in range(5):
+        display = f":{random.randint(600, 999)}"
+        proc = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+        if proc.poll() is None:
+            _xvfb = proc
+            os.environ["DISPLAY"] = display
+            return
+    # Without a display of its own each call still gets one from scripts/wine-run.
+
+
+def tearDownModule():
+    if _xvfb:
+        del os.environ["DISPLAY"]
+        _xvfb.terminate()
+        _xvfb.wait()
+
+ALGORITHM_BOXES = [1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024]
+WIDTH, POLY, INIT, REFIN, REFOUT, XOROUT, PRESETS = 1025, 1012, 1013, 1014, 1015, 1026, 1028
+TITLE = "Digestory Error"
+
+
+def dialog(run):
+    """id -> text of the `dialog:` lines."""
+    out = {}
+    for v in run.values("dialog"):
+        key, value = v.split("=", 1)
+        out[int(key)] = value
+    return out
+
+
+def red(run):
+    return sorted(int(v) for v in run.values("dialog-red"))
+
+
+def sets(**fields):
+    """--set arguments, in the order given, from width=..., poly=... names."""
+    ids = {"width": WIDTH, "poly": POLY, "init": INIT, "xorout": XOROUT}
+    args = []
+    for name, text in fields.items():
+        args += ["--set", f"{ids[name]}={text}"]
+    return args
+
+
+def stored():
+    """name -> data of the values in the settings key ({} when there is none)."""
+    q = sumhost.wine("reg", "query", sumhost.SETTINGS_KEY)
+    out = {}
+    if q.returncode != 0:
+        return out
+    for line in q.stdout.replace("\r", "").split("\n"):
+        parts = line.split(None, 2)
+        if len(parts) >= 2 and parts[1].startswith("REG_"):
+            out[parts[0]] = parts[2] if len(parts) == 3 else ""
+    return out
+
+
+class SelectDialogCase(sumhost.TempFiles):
+    def setUp(self):
+        super().setUp()
+        sumhost.reset_settings()
+        self.file = self.make("check.bin", b"123456789")
+
+    def run_host(self, *args):
+        r = sumhost.run(self.file, *args)
+        self.assertEqual(r.code, 0, r.stdout + r.stderr)
+        return r
+
+
+class Opening(SelectDialogCase):
+    def test_defaults(self):
+        r = self.run_host("--dump-dialog", "--auto", "cancel")
+        d = dialog(r)
+        for box in ALGORITHM_BOXES:
+            self.assertEqual(d[box], "checked", box)
+        self.assertEqual((d[WIDTH], d[POLY], d[INIT], d[XOROUT]), ("32", "0xedb88320", "0xffffffff", "0"))
+        self.assertEqual((d[REFIN], d[REFOUT]), ("checked", "checked"))
+        self.assertEqual(d[PRESETS], "-1")
+        self.assertEqual(red(r), [])
+        self.assertEqual(r.results, [0])
+        self.assertEqual(r.values("dialog-error"), [])
+
+    def test_stored_masks_tick_the_low_nine_boxes(self):
+        cases = [("0", set()), ("0xFFFFFFFF", set(ALGORITHM_BOXES)), ("0x305", {1016, 1018, 1024})]
+        for mask, ticked in cases:
+            with self.subTest(mask=mask):
+                sumhost.reset_settings()
+                sumhost.set_value("Algorithms", "REG_DWORD", mask)
+                d = dialog(self.run_host("--dump-dialog", "--auto", "cancel"))
+                self.assertEqual({b for b in ALGORITHM_BOXES if d[b] == "checked"}, ticked)
+
+    def test_stored_texts_are_shown_as_stored_and_unfit_ones_red(self):
+        sumhost.set_value("CmWidth", "REG_DWORD", 16)
+        sumhost.set_value("CmPoly", "REG_SZ", "0X8005")
+        sumhost.set_value("CmInit", "REG_SZ", "65535")
+        sumhost.set_value("CmXorOut", "REG_SZ", "nothing")
+        r = self.run_host("--dump-dialog", "--auto", "cancel")
+        d = dialog(r)
+        self.assertEqual((d[WIDTH], d[POLY], d[INIT], d[XOROUT]), ("16", "0X8005", "65535", "nothing"))
+        self.assertEqual(red(r), [XOROUT])
+        self.assertEqual(d[PRESETS], "-1")
+
+
+class PresetList(SelectDialogCase):
+    def test_list_follows_the_fields(self):
+        mpeg2 = ["--set", "1025=32", "--check", "1014=0", "--check", "1015=0", "--set", "1013=0xffffffff",
+                 "--set", "1026=0"]
+        cases = [
+            ("init 0 moves to ARC", ["--preset", 52, "--set", "1013=0"], 34),
+            ("refin and refout off move to UMTS", ["--preset", 34, "--check", "1014=0", "--check", "1015=0"], 62),
+            ("upper-case hex", mpeg2 + ["--set", "1012=0X04C11DB7"], 87),
+            ("decimal poly", mpeg2 + ["--set", "1012=79764919"], 87),
+            ("octal init of zero, decimal xorout", mpeg2 + ["--set", "1012=0x04c11db7", "--set", "1013=00",
+                                                           "--set", "1026=4294967295"], 82),
+            ("boxes on and xorout all ones", mpeg2 + ["--set", "1012=0x04c11db7", "--check", "1014=1",
+                                                     "--check", "1015=1", "--set", "1026=0xffffffff"], 84),
+            ("width-16 poly no row has", ["--preset", 52, "--set", "1012=0x1234"], -1),
+            ("width outside 8..64", ["--preset", 52, "--set", "1025=65"], -1),
+            ("empty poly", ["--preset", 52, "--set", "1012="], -1),
+            ("non-numeric init", ["--preset", 52, "--set", "1013=ffff"], -1),
+        ]
+        for name, args, expected in cases:
+            with self.subTest(name):
+                d = dialog(self.run_host(*args, "--dump-dialog", "--auto", "cancel"))
+                self.assertEqual(d[PRESETS], str(expected))
+
+    def test_choosing_a_row_fills_its_six_values_as_stored(self):
+        cases = [
+            (52, ("16", "0x8005", "0xffff", "checked", "checked", "0x0000")),
+            (0, ("8", "0x2f", "0xff", "unchecked", "unchecked", "0xff")),
+            (28, ("12", "0x80f", "0x000", "unchecked", "checked", "0x000")),
+            (67, ("24", "0x00065b", "0x555555", "checked", "checked", "0x000000")),
+            (96, ("64", "0x42f0e1eba9ea3693", "0xffffffffffffffff", "checked", "checked", "0xffffffffffffffff")),
+        ]
+        for row, values in cases:
+            with self.subTest(row=row):
+                r = self.run_host("--preset", row, "--dump-dialog", "--auto", "cancel")
+                d = dialog(r)
+                self.assertEqual((d[WIDTH], d[POLY], d[INIT], d[REFIN], d[REFOUT], d[XOROUT]), values)
+                self.assertEqual(d[PRESETS], str(row))
+                self.assertEqual(red(r), [])
+
+
+class ColourRule(SelectDialogCase):
+    def test_unfit_fields_draw_red(self):
+        cases = [
+            (sets(width="7", poly="0x100", init="", xorout="zz"), [WIDTH, INIT, XOROUT]),
+            # A poly too wide for the width is drawn normally; init and xorout are never compared.
+            (sets(width="8", poly="0x100", init="0x1ffffffff", xorout="-1"), []),
+            (sets(width="65", poly="0"), [WIDTH, POLY]),
+            (sets(width="", poly="   ", init=" 0x10 ", xorout="0x"), [WIDTH, POLY, XOROUT]),
+            (sets(width="64", poly="0xffffffffffffffff", init="010", xorout="08"), [XOROUT]),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                self.assertEqual(red(self.run_host(*args, "--dump-dialog", "--auto", "cancel")), sorted(expected))
+
+
+class OkChecks(SelectDialogCase):
+    def test_each_check_in_order(self):
+        cases = [
+            # the eleven checks, each alone
+            (sets(width=""), "cm_width can't be empty", WIDTH),
+            (sets(poly="   "), "cm_poly can't be empty", POLY),
+            (sets(init=""), "cm_init can't be empty", INIT),
+            (sets(xorout=""), "cm_xorot can't be empty", XOROUT),
+            (sets(width="1x"), "cm_width: invalid numeric value", WIDTH),
+            (sets(poly="0x1g"), "cm_poly: invalid numeric value", POLY),
+            (sets(init="zz"), "cm_init: invalid numeric value", INIT),
+            (sets(xorout="0x"), "cm_xorot: invalid numeric value", XOROUT),
+            (sets(width="7"), "cm_width must be in range [8...64]", WIDTH),
+            (sets(width="8", poly="0x100"), "cm_poly exceeds CRC width", POLY),
+            (sets(poly="0"), "cm_poly should not be 0", POLY),
+            # every emptiness check comes before any parse
+            (sets(width="abc", init="zz", xorout=""), "cm_xorot can't be empty", XOROUT),
+            (sets(width="7", poly=""), "cm_poly can't be empty", POLY),
+            # parse before range, range before width fit
+            (sets(width="7", poly="zz"), "cm_poly: invalid numeric value", POLY),
+            (sets(width="65", poly="0x1ffffffffffffffff"), "cm_width must be in range [8...64]", WIDTH),
+            (sets(width="0x40", poly="0"), "cm_poly should not be 0", POLY),
+            (sets(width="16", poly="0x10000"), "cm_poly exceeds CRC width", POLY),
+            # a trailing blank other than a space stays and is not a number
+            (sets(init="5\t"), "cm_init: invalid numeric value", INIT),
+            # CRC<T> unticked does not exempt its fields
+            (["--check", "1024=0"] + sets(poly="0"), "cm_poly should not be 0", POLY),
+        ]
+        for args, message, focus in cases:
+            with self.subTest(args=args):
+                r = self.run_host(*args, "--auto", "ok")
+                self.assertEqual(r.values("dialog-error"), [f"{TITLE}: {message}"])
+                self.assertEqual(r.values("dialog-focus"), [str(focus)])
+                self.assertEqual(r.results, [0])
+                self.assertEqual(r.errors, [])
+                self.assertNotIn("--- results", r.lines)
+        self.assertEqual(stored(), {}, "a refused OK wrote settings")
+
+    def test_accepted_texts_are_stored_trimmed_and_as_typed(self):
+        cases = [
+            (sets(width="16", poly="  0x8005  ", init="0xffff", xorout="0"),
+             {"CmWidth": "0x10", "CmPoly": "0x8005", "CmInit": "0xffff"}),
+            (sets(init="0x1ffffffff"), {"CmInit": "0x1ffffffff"}),
+            (sets(width="64", poly="0xFFFFFFFFFFFFFFFF", xorout="-1"),
+             {"CmWidth": "0x40", "CmPoly": "0xFFFFFFFFFFFFFFFF", "CmXorOut": "-1"}),
+            (sets(width="8", poly="255", init="0377"), {"CmWidth": "0x8", "CmPoly": "255", "CmInit": "0377"}),
+        ]
+        for args, values in cases:
+            with self.subTest(args=args):
+                sumhost.reset_settings()
+                # "None" keeps the run from computing: only the dialog's result matters here.
+                r = self.run_host(*args, "--click", "1030", "--auto", "ok")
+                self.assertEqual(r.values("dialog-error"), [])
+                self.assertEqual(r.errors, [])
+                self.assertEqual(r.results, [0])
+                s = stored()
+                for name, data in values.items():
+                    self.assertEqual(s.get(name), data, name)
+
+
+class AllAndNone(SelectDialogCase):
+    def test_buttons_touch_only_the_nine_boxes(self):
+        cases = [
+            (["--click", "1030"], set(), "checked"),
+            (["--check", "1014=0", "--check", "1015=0", "--click", "1030", "--click", "1029"],
+             set(ALGORITHM_BOXES), "unchecked"),
+            (["--click", "1030", "--check", "1018=1"], {1018}, "checked"),
+        ]
+        for args, ticked, reflection in cases:
+            with self.subTest(args=args):
+                d = dialog(self.run_host(*args, "--dump-dialog", "--auto", "cancel"))
+                self.assertEqual({b for b in ALGORITHM_BOXES if d[b] == "checked"}, ticked)
+                self.assertEqual((d[REFIN], d[REFOUT]), (reflection, reflection))
+
+    def test_none_then_ok_stores_zero_and_computes_nothing(self):
+        r = self.run_host("--click", "1030", "--auto", "ok")
+        self.assertEqual(r.results, [0])
+        self.assertEqual(r.errors, [])
+        self.assertNotIn("--- results", r.lines)
+        self.assertEqual(stored(), {"Algorithms": "0x0"})
+
+    def test_high_mask_bits_are_dropped_on_ok(self):
+        sumhost.set_value("Algorithms", "REG_DWORD", "0xFFFFFFFF")
+        self.run_host("--auto", "ok")
+        self.assertEqual(stored().get("Algorithms"), "0x1ff")
+
+
+class Cancelling(SelectDialogCase):
+    def test_cancel_writes_nothing(self):
+        edits = sets(width="16", poly="0x8005") + ["--click", "1030", "--check", "1014=0"]
+        for args in (edits + ["--auto", "cancel"], edits + ["--click", "2", "--auto", "ok"]):
+            with self.subTest(args=args):
+                sumhost.reset_settings()
+                sumhost.set_value("CmPoly", "REG_SZ", "0x1021")
+                r = self.run_host(*args)
+                self.assertEqual(r.results, [0])
+                self.assertEqual(r.errors, [])
+                self.assertNotIn("--- results", r.lines)
+                self.assertEqual(stored(), {"CmPoly": "0x1021"})
+                d = dialog(self.run_host("--dump-dialog", "--auto", "cancel"))
+                self.assertEqual((d[WIDTH], d[POLY], d[REFIN]), ("32", "0x1021", "checked"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
