@@ -14,7 +14,7 @@ import sumhost  # noqa: E402
 # The hash engines and the results window arrive on their own branches; until
 # both are on this one a run with hashers ends with "Unknown hasher" and the
 # window prints no result lines.
-ENGINES_LANDED = False
+ENGINES_LANDED = True
 RESULTS_WINDOW_LANDED = False
 NEEDS_ENGINES = unittest.skipUnless(ENGINES_LANDED, "needs the hash engines")
 NEEDS_ENGINES_AND_WINDOW = unittest.skipUnless(ENGINES_LANDED and RESULTS_WINDOW_LANDED,

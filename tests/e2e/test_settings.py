@@ -5,9 +5,6 @@ import unittest
 
 import sumhost
 
-# Cases that need the selection dialog to show a window (so that Cancel can be
-# pressed and the mask is rebuilt from the nine boxes) run when this is set.
-DIALOG = os.environ.get("SUMVANE_SELECT_DIALOG") == "1"
 
 
 def stored():
@@ -47,12 +44,8 @@ class Settings(sumhost.TempFiles):
         self.assertNotIn("--- results", r.lines, r.stdout)
 
     def assert_computed(self, r):
-        """The run went past the selection into hashing. A build without the hasher
-        factory stops at the first hasher with "Unknown hasher"."""
-        if "--- results" in r.lines:
-            self.assertEqual(r.errors, [], r.stdout)
-        else:
-            self.assertEqual(r.errors, ["Sumvane Error: Unknown hasher"], r.stdout)
+        """The run went past the selection, computed and showed its results."""
+        self.assertEqual(r.errors, [], r.stdout)
 
     def store(self, values):
         for name, (kind, data) in values.items():
@@ -92,7 +85,6 @@ class Settings(sumhost.TempFiles):
         self.assert_quiet(self.run_host("--auto", "ok"))
         self.assertEqual(stored(), {"Algorithms": ("REG_DWORD", "0x0"), "CmWidth": ("REG_DWORD", "0x64")})
 
-    @unittest.skipUnless(DIALOG, "needs the selection dialog")
     def test_cancelled_dialog_writes_nothing(self):
         before = {"Algorithms": ("REG_DWORD", "0xffffffff"), "CmRefIn": ("REG_DWORD", "0x2")}
         self.store(before)
@@ -101,7 +93,6 @@ class Settings(sumhost.TempFiles):
         self.assert_quiet(r)
         self.assertEqual(stored(), before)
 
-    @unittest.skipUnless(DIALOG, "needs the selection dialog")
     def test_all_bits_mask_is_written_back_as_nine_bits_after_ok(self):
         self.store({"Algorithms": ("REG_DWORD", "0xffffffff")})
         self.assert_computed(self.run_host("--auto", "ok"))
