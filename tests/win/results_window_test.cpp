@@ -4,7 +4,9 @@
 #include <windows.h>
 #include <richedit.h>
 
+#include <cctype>
 #include <cstring>
+#include <ostream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -258,6 +260,342 @@ TEST_F(ResultsWindowTest, OpensCentredWithTheTextFromTheTop) {
     EXPECT_FALSE(mouse_hook);
     EXPECT_EQ(console_window, nullptr);
     EXPECT_FALSE(::UnhookWindowsHookEx(hook_during)) << "the hook was left installed";
+}
+
+// ---- keys
+
+struct MoveCase {
+    const char* what;
+    int from_x, from_y;
+    std::vector<WORD> keys;
+    int to_x, to_y;
+};
+
+TEST_F(ResultsWindowTest, AltArrowsMoveTheWindow) {
+    const std::vector<MoveCase> cases = {
+        {"Alt+Left by 1", 200, 300, {VK_MENU, VK_LEFT}, 199, 300},
+        {"Alt+Shift+Left by 10", 200, 300, {VK_MENU, VK_SHIFT, VK_LEFT}, 190, 300},
+        {"Alt+Right by 1", 200, 300, {VK_MENU, VK_RIGHT}, 201, 300},
+        {"Alt+Shift+Right by 10", 200, 300, {VK_MENU, VK_SHIFT, VK_RIGHT}, 210, 300},
+        {"Alt+Up by 1", 200, 300, {VK_MENU, VK_UP}, 200, 299},
+        {"Alt+Shift+Up by 10", 200, 300, {VK_MENU, VK_SHIFT, VK_UP}, 200, 290},
+        {"Alt+Down by 1", 200, 300, {VK_MENU, VK_DOWN}, 200, 301},
+        {"Alt+Shift+Down by 10", 200, 300, {VK_MENU, VK_SHIFT, VK_DOWN}, 200, 310},
+        {"Alt+Left from 5 stops at 0", 5, 300, {VK_MENU, VK_LEFT}, 4, 300},
+        {"Alt+Shift+Left from 5 stops at 0", 5, 300, {VK_MENU, VK_SHIFT, VK_LEFT}, 0, 300},
+        {"Alt+Left at 0 stays", 0, 300, {VK_MENU, VK_LEFT}, 0, 300},
+        {"Alt+Shift+Up from 5 stops at 0", 200, 5, {VK_MENU, VK_SHIFT, VK_UP}, 200, 0},
+        {"left of the screen jumps to 0", -20, 300, {VK_MENU, VK_LEFT}, 0, 300},
+        {"right is not limited by the screen", 1275, 300, {VK_MENU, VK_SHIFT, VK_RIGHT}, 1285, 300},
+        {"down is not limited by the screen", 200, 1020, {VK_MENU, VK_SHIFT, VK_DOWN}, 200, 1030},
+        {"an arrow without Alt does not move", 200, 300, {VK_LEFT}, 200, 300},
+        {"Alt with another key does not move", 200, 300, {VK_MENU, VK_HOME}, 200, 300},
+    };
+    std::vector<POINT> got;
+    Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        for (const MoveCase& c : cases) {
+            ::SetWindowPos(w, nullptr, c.from_x, c.from_y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            ::Sleep(50);
+            for (WORD k : c.keys) Key(k, false);
+            for (auto it = c.keys.rbegin(); it != c.keys.rend(); ++it) Key(*it, true);
+            ::Sleep(150);
+            RECT r;
+            ::GetWindowRect(w, &r);
+            got.push_back({r.left, r.top});
+        }
+        Chord({VK_ESCAPE});
+    });
+    ASSERT_EQ(got.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(got[i].x, cases[i].to_x) << cases[i].what;
+        EXPECT_EQ(got[i].y, cases[i].to_y) << cases[i].what;
+    }
+}
+
+TEST_F(ResultsWindowTest, CtrlUSwitchesTheCaseAndBack) {
+    SetClipboard(" 25F9E794323B453885F5181F1B624D0B\r\n");
+    std::vector<Snapshot> seen;
+    std::vector<bool> flag;
+    Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        seen.push_back(Read(w));
+        for (auto keys : {std::vector<WORD>{VK_CONTROL, 'U'}, std::vector<WORD>{VK_CONTROL, 'U'},
+                          std::vector<WORD>{VK_CONTROL, VK_SHIFT, 'U'}, std::vector<WORD>{'U'}}) {
+            for (WORD k : keys) Key(k, false);
+            for (auto it = keys.rbegin(); it != keys.rend(); ++it) Key(*it, true);
+            ::Sleep(200);
+            seen.push_back(Read(w));
+            flag.push_back(CurrentSettings.Uppercase);
+        }
+        Chord({VK_ESCAPE});
+    });
+    ASSERT_EQ(seen.size(), 5u);
+    const auto upper = ToUpperResults(kWorkedLines);
+    EXPECT_EQ(seen[0].lines, kWorkedLines);
+    EXPECT_EQ(seen[1].lines, upper) << "Ctrl+U";
+    EXPECT_EQ(seen[2].lines, kWorkedLines) << "Ctrl+U again";
+    EXPECT_EQ(seen[3].lines, upper) << "Ctrl+Shift+U";
+    EXPECT_EQ(seen[4].lines, upper) << "U alone";
+    EXPECT_EQ(flag, (std::vector<bool>{true, false, true, true}));
+    for (const Snapshot& s : seen) {
+        EXPECT_EQ(s.highlighted, std::vector<std::string>{"MD5"});
+        EXPECT_EQ(s.first_line, 0);
+        EXPECT_EQ(s.selection.cpMin, s.selection.cpMax);
+    }
+}
+
+TEST_F(ResultsWindowTest, StartsInTheCaseOfTheFlag) {
+    CurrentSettings.Uppercase = true;
+    Snapshot shown;
+    Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        shown = Read(w);
+        Chord({VK_ESCAPE});
+    });
+    EXPECT_EQ(shown.lines, ToUpperResults(kWorkedLines));
+}
+
+// ---- the context menu
+
+HWND FindMenuWindow() {
+    HWND menu = nullptr;
+    WaitFor([&] {
+        menu = ::FindWindowA("#32768", nullptr);
+        return menu && ::IsWindowVisible(menu);
+    }, 5000);
+    return menu;
+}
+
+struct MenuState {
+    bool shown = false;
+    bool checked = false;
+};
+
+// Opens the context menu with a right click on the window, reads the check
+// mark of Uppercase and clicks the item with command `choose`.
+MenuState ChooseFromMenu(HWND w, UINT choose) {
+    MenuState state;
+    RECT r;
+    ::GetWindowRect(w, &r);
+    Press(Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    const HWND menu_window = FindMenuWindow();
+    if (!menu_window) return state;
+    state.shown = true;
+    const HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(menu_window, MN_GETHMENU, 0, 0));
+    state.checked = (::GetMenuState(menu, IDM_UPPERCASE, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    const int index = choose == IDM_UPPERCASE ? 0 : 2;
+    RECT item;
+    if (::GetMenuItemRect(nullptr, menu, index, &item)) {
+        Press(Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    }
+    WaitFor([&] { return !::IsWindowVisible(menu_window); }, 3000);
+    ::Sleep(100);
+    return state;
+}
+
+TEST_F(ResultsWindowTest, MenuUppercaseFollowsTheFlag) {
+    std::vector<MenuState> menus;
+    std::vector<Snapshot> seen;
+    bool open_after_right_click = false;
+    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        menus.push_back(ChooseFromMenu(w, IDM_UPPERCASE));
+        open_after_right_click = ::IsWindow(w) != FALSE;
+        seen.push_back(Read(w));
+        menus.push_back(ChooseFromMenu(w, IDM_UPPERCASE));
+        seen.push_back(Read(w));
+        Chord({VK_CONTROL, 'U'});
+        menus.push_back(ChooseFromMenu(w, IDM_CLOSE));
+    });
+    EXPECT_EQ(code, 0u) << "the menu's Close closes the window";
+    EXPECT_TRUE(open_after_right_click);
+    ASSERT_EQ(menus.size(), 3u);
+    for (const MenuState& m : menus) EXPECT_TRUE(m.shown);
+    EXPECT_FALSE(menus[0].checked);
+    EXPECT_TRUE(menus[1].checked);
+    EXPECT_TRUE(menus[2].checked) << "after Ctrl+U";
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].lines, ToUpperResults(kWorkedLines));
+    EXPECT_EQ(seen[1].lines, kWorkedLines);
+    EXPECT_EQ(seen[1].first_line, 0);
+}
+
+// ---- closing
+
+struct CloseCase {
+    const char* what;
+    std::function<void(HWND)> close;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.what; }
+
+class ResultsWindowClose : public ResultsWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ResultsWindowClose, ClosesAndReturnsOnce) {
+    HHOOK hook = nullptr;
+    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        hook = mouse_hook.get();
+        GetParam().close(w);
+    });
+    EXPECT_EQ(code, 0u) << GetParam().what;
+    EXPECT_EQ(results_window, nullptr);
+    EXPECT_FALSE(mouse_hook);
+    EXPECT_FALSE(::UnhookWindowsHookEx(hook)) << "the hook was left installed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ResultsWindowClose,
+    ::testing::Values(CloseCase{"Esc", [](HWND) { Chord({VK_ESCAPE}); }},
+                      CloseCase{"system close", [](HWND w) { ::PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+                      CloseCase{"Alt+F4", [](HWND) { Chord({VK_MENU, VK_F4}); }},
+                      CloseCase{"menu Close", [](HWND w) { ChooseFromMenu(w, IDM_CLOSE); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& i) {
+        std::string n;
+        for (const char* p = i.param.what; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+        return n;
+    });
+
+// ---- the console window
+
+// Gives the test program a console with a window, as the host has one.
+class ResultsOverConsole : public ResultsWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        if (::GetConsoleWindow()) return;
+        HANDLE out = nullptr;
+        ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetCurrentProcess(), &out, 0,
+                          FALSE, DUPLICATE_SAME_ACCESS);
+        ::FreeConsole();
+        ::AllocConsole();
+        if (out) ::SetStdHandle(STD_OUTPUT_HANDLE, out);
+    }
+
+    // A point of the console's client area that the results window does not
+    // cover (a client point: under Wine without a window manager the caption
+    // answers WindowFromPoint with the desktop).
+    static POINT FreeConsolePoint(HWND console, const RECT& results) {
+        RECT c;
+        ::GetClientRect(console, &c);
+        POINT corners[] = {{c.left + 8, c.top + 8}, {c.right - 8, c.top + 8}, {c.left + 8, c.bottom - 8},
+                           {c.right - 8, c.bottom - 8}};
+        for (POINT& p : corners) {
+            ::ClientToScreen(console, &p);
+            if (!::PtInRect(&results, p)) return p;
+        }
+        return corners[0];
+    }
+};
+
+struct ButtonCase {
+    const char* what;
+    DWORD down, up;
+};
+
+TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
+    const HWND console = ::GetConsoleWindow();
+    ASSERT_NE(console, nullptr);
+    const ButtonCase buttons[] = {{"left", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
+                                  {"right", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
+                                  {"middle", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP}};
+    for (const ButtonCase& b : buttons) {
+        Snapshot shown;
+        HWND under = nullptr;
+        bool open_after_own_press = false, open_after_other_press = false;
+        const DWORD code = Run(console, [&](HWND w) {
+            shown = Read(w);
+            EXPECT_EQ(console_window, console);
+            Press({shown.rect.left + 20, shown.rect.bottom - 20}, b.down, b.up);
+            if (b.down == MOUSEEVENTF_RIGHTDOWN) Chord({VK_ESCAPE});  // closes the context menu
+            open_after_own_press = ::IsWindow(w) != FALSE;
+            RECT o;
+            ::GetWindowRect(owner_, &o);
+            Press({o.right - 20, o.bottom - 20}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+            open_after_other_press = ::IsWindow(w) != FALSE;
+            const POINT p = FreeConsolePoint(console, shown.rect);
+            under = ::WindowFromPoint(p);
+            Press(p, b.down, b.up);
+        });
+        EXPECT_EQ(code, 0u) << b.what << " press over the console closes";
+        EXPECT_EQ(under, console);
+        EXPECT_TRUE(open_after_own_press) << b.what;
+        EXPECT_TRUE(open_after_other_press) << b.what;
+        RECT p;
+        ::GetWindowRect(console, &p);
+        const LONG w = shown.rect.right - shown.rect.left, h = shown.rect.bottom - shown.rect.top;
+        EXPECT_EQ(shown.rect.left, (p.left + p.right - w) / 2);
+        EXPECT_EQ(shown.rect.top, (p.top + p.bottom - h) / 2);
+        EXPECT_FALSE(mouse_hook);
+        EXPECT_EQ(console_window, nullptr);
+    }
+}
+
+// ---- the rich-text library
+
+TEST_F(ResultsWindowTest, LibraryIsLoadedOncePerProcess) {
+    Run(Owner(100, 120, 900, 700), [](HWND) { Chord({VK_ESCAPE}); });
+    const HMODULE first = rich_edit_library;
+    ASSERT_NE(first, nullptr);
+    std::vector<std::string> lines;
+    Run(owner_, [&](HWND w) {
+        lines = Read(w).lines;
+        Chord({VK_ESCAPE});
+    });
+    EXPECT_EQ(rich_edit_library, first);
+    EXPECT_EQ(lines, kWorkedLines);
+}
+
+// Runs in a child process of this program whose loader refuses Riched20.dll;
+// skipped in a normal run.
+TEST(ResultsWindowWithoutRichEdit, Child) {
+    char flag[4];
+    if (!::GetEnvironmentVariableA("SUMVANE_NO_RICHEDIT", flag, sizeof(flag))) GTEST_SKIP();
+    ASSERT_EQ(rich_edit_library, nullptr);
+    if (HMODULE loaded = ::LoadLibraryA("Riched20.dll")) {
+        ::FreeLibrary(loaded);
+        FAIL() << "the loader did not refuse Riched20.dll";
+    }
+    HasherList none;
+    CHashReport report(none, "x", 0, 1);
+    try {
+        ShowResults(nullptr, report);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Could not load Riched20.dll");
+    }
+    EXPECT_FALSE(mouse_hook);
+    EXPECT_EQ(console_window, nullptr);
+    EXPECT_EQ(results_window, nullptr);
+    EXPECT_EQ(rich_edit_library, nullptr);
+}
+
+// Wine takes loader overrides for a program by its file name from the
+// registry, so a copy of this program under its own name runs without
+// Riched20.dll while everything else in the prefix keeps it.
+TEST(ResultsWindowWithoutRichEdit, FailsWithItsMessage) {
+    const char kChild[] = "sumvane-no-riched20.exe";
+    const char kOverrides[] = "Software\\Wine\\AppDefaults\\sumvane-no-riched20.exe\\DllOverrides";
+    char self[MAX_PATH], dir[MAX_PATH];
+    ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+    ::GetTempPathA(MAX_PATH, dir);
+    const std::string child = std::string(dir) + kChild;
+    ASSERT_TRUE(::CopyFileA(self, child.c_str(), FALSE));
+    ASSERT_EQ(::RegSetKeyValueA(HKEY_CURRENT_USER, kOverrides, "riched20", REG_SZ, "", 1), ERROR_SUCCESS);
+    std::string cmd = "\"" + child + "\" --gtest_filter=ResultsWindowWithoutRichEdit.Child";
+    ::SetEnvironmentVariableA("SUMVANE_NO_RICHEDIT", "1");
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    const BOOL started = ::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    ::SetEnvironmentVariableA("SUMVANE_NO_RICHEDIT", nullptr);
+    DWORD code = 99;
+    if (started) {
+        if (::WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 98);
+        ::GetExitCodeProcess(pi.hProcess, &code);
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+    }
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\sumvane-no-riched20.exe");
+    ::DeleteFileA(child.c_str());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(code, 0u);
 }
 
 }  // namespace
