@@ -26,7 +26,8 @@ constexpr DWORD kWatchdogMs = 120000;
                  "       [--block-raw A:B:LEN] [--size N] [--call-size N] [--refuse-info]\n"
                  "       [--error-result N] [--clipboard TEXT] [--runs N] [--auto ok|cancel]\n"
                  "       [--set ID=TEXT] [--check ID=0|1] [--preset N] [--click ID] [--dump-dialog]\n"
-                 "       [--cancel-progress] [--stats] [--dump-info] [--console-window] FILE\n");
+                 "       [--cancel-progress] [--stats] [--dump-info] [--console-window]\n"
+                 "       [--results-script STEP,STEP*N,...] FILE\n");
     std::exit(2);
 }
 
@@ -115,6 +116,16 @@ void ParseArgs(int argc, char** argv) {
         else if (!std::strcmp(a, "--dump-info")) g_opts.dump_info = true;
         else if (!std::strcmp(a, "--console-window")) g_opts.console_window = true;
         else if (!std::strcmp(a, "--fill-path")) g_opts.fill_path = true;
+        else if (!std::strcmp(a, "--results-script")) {
+            const char* v = next();
+            if (!v || !*v) Usage(a);
+            std::string list = v;
+            for (size_t pos = 0, comma; pos <= list.size(); pos = comma + 1) {
+                comma = list.find(',', pos);
+                if (comma == std::string::npos) comma = list.size();
+                if (comma > pos) g_opts.results_script.push_back(list.substr(pos, comma - pos));
+            }
+        }
         else if (a[0] == '-' && a[1] == '-') { std::fprintf(stderr, "sumhost: unknown option %s\n", a); std::exit(2); }
         else if (g_opts.file.empty()) g_opts.file = a;
         else Usage("more than one FILE");
