@@ -1,6 +1,92 @@
-// Placeholder until the settings store lands: defaults, nothing written.
 #include "settings/registry_store.h"
 
-CSettings CRegistryKey::LoadSettings() const { return CSettings::Defaults(); }
-void CRegistryKey::SaveSettings(const CSettings&) const {}
-std::string CRegistryKey::ReadString(const char*, const std::string& fallback) const { return fallback; }
+#include <cstring>
+
+namespace {
+
+constexpr const char* kAlgorithms = "Algorithms";
+constexpr const char* kCmWidth = "CmWidth";
+constexpr const char* kCmPoly = "CmPoly";
+constexpr const char* kCmInit = "CmInit";
+constexpr const char* kCmXorOut = "CmXorOut";
+constexpr const char* kCmRefIn = "CmRefIn";
+constexpr const char* kCmRefOut = "CmRefOut";
+constexpr const char* kUppercase = "Uppercase";
+
+constexpr DWORD kMinWidth = 8;
+constexpr DWORD kMaxWidth = 64;
+constexpr DWORD kTextBufferSize = 256;
+constexpr DWORD kMaxTextBytes = 255;
+
+// A REG_DWORD of exactly 4 bytes. A longer one fails the query into 4 bytes; a
+// shorter one would leave part of the number unknown, so it counts as absent too.
+bool ReadDword(HKEY key, const char* name, DWORD& value) {
+    DWORD type = 0;
+    DWORD data = 0;
+    DWORD size = sizeof(data);
+    if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS)
+        return false;
+    if (type != REG_DWORD || size != sizeof(data)) return false;
+    value = data;
+    return true;
+}
+
+bool ReadFlag(HKEY key, const char* name, bool fallback) {
+    DWORD value = 0;
+    return ReadDword(key, name, value) ? value != 0 : fallback;
+}
+
+void WriteDword(HKEY key, const char* name, DWORD value) {
+    ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+}
+
+void WriteString(HKEY key, const char* name, const std::string& text) {
+    ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>(text.size() + 1));
+}
+
+}  // namespace
+
+std::string CRegistryKey::ReadString(const char* name, const std::string& fallback) const {
+    char buffer[kTextBufferSize];
+    DWORD type = 0;
+    DWORD size = sizeof(buffer);
+    if (::RegQueryValueExA(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+        ERROR_SUCCESS)
+        return fallback;
+    if (type != REG_SZ || size < 1 || size > kMaxTextBytes) return fallback;
+    // Data stored without a terminator ends at its size, never past it.
+    const void* end = std::memchr(buffer, 0, size);
+    const size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - buffer) : size;
+    return std::string(buffer, length);
+}
+
+CSettings CRegistryKey::LoadSettings() const {
+    CSettings s = CSettings::Defaults();
+    const HKEY key = key_.get();
+    DWORD value = 0;
+
+    if (ReadDword(key, kAlgorithms, value)) s.Algorithms = value;
+    if (ReadDword(key, kCmWidth, value) && value >= kMinWidth && value <= kMaxWidth) s.CmWidth = value;
+    s.CmPoly = ReadString(kCmPoly, s.CmPoly);
+    s.CmInit = ReadString(kCmInit, s.CmInit);
+    s.CmXorOut = ReadString(kCmXorOut, s.CmXorOut);
+    s.CmRefIn = ReadFlag(key, kCmRefIn, s.CmRefIn);
+    s.CmRefOut = ReadFlag(key, kCmRefOut, s.CmRefOut);
+    s.Uppercase = ReadFlag(key, kUppercase, s.Uppercase);
+    return s;
+}
+
+void CRegistryKey::SaveSettings(const CSettings& settings) const {
+    const CSettings stored = LoadSettings();
+    const HKEY key = key_.get();
+
+    if (settings.Algorithms != stored.Algorithms) WriteDword(key, kAlgorithms, settings.Algorithms);
+    if (settings.CmWidth != stored.CmWidth) WriteDword(key, kCmWidth, settings.CmWidth);
+    if (settings.CmPoly != stored.CmPoly) WriteString(key, kCmPoly, settings.CmPoly);
+    if (settings.CmInit != stored.CmInit) WriteString(key, kCmInit, settings.CmInit);
+    if (settings.CmXorOut != stored.CmXorOut) WriteString(key, kCmXorOut, settings.CmXorOut);
+    if (settings.CmRefIn != stored.CmRefIn) WriteDword(key, kCmRefIn, settings.CmRefIn ? 1 : 0);
+    if (settings.CmRefOut != stored.CmRefOut) WriteDword(key, kCmRefOut, settings.CmRefOut ? 1 : 0);
+    if (settings.Uppercase != stored.Uppercase) WriteDword(key, kUppercase, settings.Uppercase ? 1 : 0);
+}

@@ -1,0 +1,112 @@
+"""Settings persistence through the development host and the real key
+HKCU\\Software\\Orvel\\Sumvane, reset before and after each case."""
+import os
+import unittest
+
+import sumhost
+
+# Cases that need the selection dialog to show a window (so that Cancel can be
+# pressed and the mask is rebuilt from the nine boxes) run when this is set.
+DIALOG = os.environ.get("SUMVANE_SELECT_DIALOG") == "1"
+
+
+def stored():
+    """name -> (type, data as reg.exe prints it) of every value in the key; None without the key."""
+    r = sumhost.wine("reg", "query", sumhost.SETTINGS_KEY)
+    if r.returncode != 0:
+        return None
+    values = {}
+    for line in r.stdout.replace("\r\n", "\n").split("\n"):
+        if not line.startswith("    "):
+            continue
+        parts = line.strip().split("    ")
+        name, kind = parts[0], parts[1]
+        values[name] = (kind, parts[2] if len(parts) > 2 else "")
+    return values
+
+
+class Settings(sumhost.TempFiles):
+    def setUp(self):
+        super().setUp()
+        sumhost.reset_settings()
+        self.file = self.make("data.bin", b"123456789")
+
+    def tearDown(self):
+        sumhost.reset_settings()
+        super().tearDown()
+
+    def run_host(self, *args):
+        r = sumhost.run(self.file, *args)
+        self.assertEqual(r.code, 0, r.stdout + r.stderr)
+        self.assertEqual(r.results, [0], r.stdout)
+        return r
+
+    def assert_quiet(self, r):
+        """The run ended after the selection without computing or reporting."""
+        self.assertEqual(r.errors, [], r.stdout)
+        self.assertNotIn("--- results", r.lines, r.stdout)
+
+    def assert_computed(self, r):
+        """The run went past the selection into hashing. A build without the hasher
+        factory stops at the first hasher with "Unknown hasher"."""
+        if "--- results" in r.lines:
+            self.assertEqual(r.errors, [], r.stdout)
+        else:
+            self.assertEqual(r.errors, ["Sumvane Error: Unknown hasher"], r.stdout)
+
+    def store(self, values):
+        for name, (kind, data) in values.items():
+            sumhost.set_value(name, kind, data)
+        self.assertEqual(stored(), values)
+
+    def test_unchanged_defaults_leave_the_key_without_values(self):
+        self.assert_computed(self.run_host("--auto", "ok"))
+        self.assertEqual(stored(), {})
+
+    def test_second_invocation_sees_values_changed_between_runs(self):
+        self.assert_computed(self.run_host("--auto", "ok"))
+        sumhost.set_value("Algorithms", "REG_DWORD", 0)
+        self.assert_quiet(self.run_host("--auto", "ok"))
+        sumhost.set_value("Algorithms", "REG_DWORD", 4)
+        self.assert_computed(self.run_host("--auto", "ok"))
+
+    def test_empty_selection_ends_quietly_and_writes_nothing_more(self):
+        self.store({"Algorithms": ("REG_DWORD", "0x0")})
+        self.assert_quiet(self.run_host("--auto", "ok"))
+        self.assertEqual(stored(), {"Algorithms": ("REG_DWORD", "0x0")})
+
+    def test_stored_values_that_load_as_confirmed_are_not_rewritten(self):
+        before = {
+            "Algorithms": ("REG_DWORD", "0x0"),
+            "CmRefIn": ("REG_DWORD", "0x2"),      # reads as true
+            "CmWidth": ("REG_SZ", "16"),          # wrong type, reads as 32
+            "CmPoly": ("REG_SZ", "0x04c11db7"),
+            "CmRefOut": ("REG_DWORD", "0x0"),
+        }
+        self.store(before)
+        self.assert_quiet(self.run_host("--auto", "ok"))
+        self.assertEqual(stored(), before)
+
+    def test_unfit_width_stays_while_the_choice_equals_its_default(self):
+        self.store({"Algorithms": ("REG_DWORD", "0x0"), "CmWidth": ("REG_DWORD", "0x64")})
+        self.assert_quiet(self.run_host("--auto", "ok"))
+        self.assertEqual(stored(), {"Algorithms": ("REG_DWORD", "0x0"), "CmWidth": ("REG_DWORD", "0x64")})
+
+    @unittest.skipUnless(DIALOG, "needs the selection dialog")
+    def test_cancelled_dialog_writes_nothing(self):
+        before = {"Algorithms": ("REG_DWORD", "0xffffffff"), "CmRefIn": ("REG_DWORD", "0x2")}
+        self.store(before)
+        r = self.run_host("--auto", "cancel", "--set", "1025=16", "--set", "1012=0x8005",
+                          "--check", "1015=0", "--check", "1016=0")
+        self.assert_quiet(r)
+        self.assertEqual(stored(), before)
+
+    @unittest.skipUnless(DIALOG, "needs the selection dialog")
+    def test_all_bits_mask_is_written_back_as_nine_bits_after_ok(self):
+        self.store({"Algorithms": ("REG_DWORD", "0xffffffff")})
+        self.assert_computed(self.run_host("--auto", "ok"))
+        self.assertEqual(stored(), {"Algorithms": ("REG_DWORD", "0x1ff")})
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
