@@ -191,6 +191,7 @@ bool RunStep(HWND window, const std::string& step) {
     }
     if (step == "menu-uppercase") UseMenu(window, 0);
     else if (step == "menu-close") UseMenu(window, 2);
+    else if (step == "wait") ::Sleep(100);  // leaves the window as it is, e.g. for a screenshot
     else if (step == "sysclose") ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     else if (step == "click-results" || step == "rclick-results") {
         RECT r;
@@ -245,7 +246,11 @@ void DriveResultsWindow(HWND window) {
             }
             Progress();
         }
-        if (WaitUntil(Gone, window, 300)) {
+        // Closing takes a round through the window's message loop (the mouse
+        // hook posts its request); a step meant to close waits for it longer.
+        const bool closing = step == "esc" || step == "alt-f4" || step == "menu-close" || step == "sysclose" ||
+                             step.find("-console") != std::string::npos;
+        if (WaitUntil(Gone, window, closing ? 3000 : 300)) {
             Out("results-closed");
             return;
         }

@@ -16,6 +16,7 @@ namespace {
 
 CRITICAL_SECTION g_out_lock;
 volatile LONG g_last_progress = 0;
+volatile LONG g_driving_results = 0;  // the automation thread still reports on a results window
 constexpr uint32_t kCookie = 0x5A17C0DE;
 constexpr DWORD kWatchdogMs = 120000;
 
@@ -213,7 +214,14 @@ DWORD WINAPI AutomationThread(void*) {
             if (handled.count(w) || !::IsWindowVisible(w) || !IsDialog(w)) continue;
             if (::GetDlgItem(w, 1028)) { handled.insert(w); Progress(); DriveSelectDialog(w); Progress(); }
             else if (::GetDlgItem(w, 1032)) { handled.insert(w); Progress(); DriveProgressDialog(w); Progress(); }
-            else if (::GetDlgItem(w, 1001)) { handled.insert(w); Progress(); DriveResultsWindow(w); Progress(); }
+            else if (::GetDlgItem(w, 1001)) {
+                handled.insert(w);
+                Progress();
+                ::InterlockedExchange(&g_driving_results, 1);
+                DriveResultsWindow(w);
+                ::InterlockedExchange(&g_driving_results, 0);
+                Progress();
+            }
         }
         if (::GetTickCount() - static_cast<DWORD>(g_last_progress) > kWatchdogMs) {
             Out("host-timeout");
@@ -314,6 +322,8 @@ int main(int argc, char** argv) {
         if (g_opts.has_clipboard) PrepareClipboard();
         Progress();
         const int result = entry(call.data());
+        // What the automation prints about a results window comes before the result.
+        for (int i = 0; i < 500 && g_driving_results; ++i) ::Sleep(10);
         Progress();
         Out("result: %d", result);
         if (g_opts.stats) PrintStats();
