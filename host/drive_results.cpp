@@ -199,7 +199,16 @@ bool RunStep(HWND window, const std::string& step) {
         const bool right = step[0] == 'r';
         Press({r.left + 20, r.bottom - 20}, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN,
               right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
-        if (right) Chord({VK_ESCAPE});  // leaves the context menu that the press opened
+        if (right) {
+            // The press opens the context menu; Esc leaves it once it shows.
+            HWND menu = nullptr;
+            for (int t = 0; t < 150 && !(menu && ::IsWindowVisible(menu)); ++t) {
+                menu = ::FindWindowA("#32768", nullptr);
+                ::Sleep(20);
+            }
+            Chord({VK_ESCAPE});
+            if (menu) WaitUntil([](HWND m) { return !::IsWindowVisible(m); }, menu, 3000);
+        }
     } else if (step == "click-console" || step == "rclick-console" || step == "mclick-console") {
         POINT p;
         if (!FreeConsolePoint(::GetConsoleWindow(), window, &p)) {

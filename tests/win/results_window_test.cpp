@@ -157,6 +157,8 @@ bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000) {
     return done();
 }
 
+HWND FindMenuWindow();
+
 // ---- running the window
 
 struct Fixture {
@@ -186,6 +188,8 @@ DWORD WINAPI DriverThread(void* p) {
     f->drive(window);
     // Whatever the steps did, never leave the test thread in the modal loop.
     if (!WaitFor([&] { return !::IsWindow(window); }, 5000)) {
+        // A context menu left open holds the window's modal run until it closes.
+        if (const HWND menu = ::FindWindowA("#32768", nullptr); menu && ::IsWindowVisible(menu)) Chord({VK_ESCAPE});
         ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
         WaitFor([&] { return !::IsWindow(window); });
         return 2;
@@ -503,7 +507,12 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
             shown = Read(w);
             EXPECT_EQ(console_window, console);
             Press({shown.rect.left + 20, shown.rect.bottom - 20}, b.down, b.up);
-            if (b.down == MOUSEEVENTF_RIGHTDOWN) Chord({VK_ESCAPE});  // closes the context menu
+            if (b.down == MOUSEEVENTF_RIGHTDOWN) {
+                // The press opens the context menu; Esc leaves it once it shows.
+                const HWND menu = FindMenuWindow();
+                Chord({VK_ESCAPE});
+                WaitFor([&] { return !menu || !::IsWindowVisible(menu); }, 3000);
+            }
             open_after_own_press = ::IsWindow(w) != FALSE;
             RECT o;
             ::GetWindowRect(owner_, &o);
