@@ -1,7 +1,280 @@
-// Reads the results window and closes it with Esc.
+// Reads the results window, runs the --results-script steps on it as a user
+// would (real key and mouse input), and closes it with Esc.
+//
+// Output: `--- results`, the window's text line by line, `highlighted: LABEL`
+// per highlighted result. With a script: `results-geometry: window=L,T,R,B
+// console=L,T,R,B` and `results-view: first=N selection=A,B`, then per step
+// `results-step: STEP` followed by `results-closed`, or by `results-pos: X,Y`,
+// `results-view: ...`, `results-line: TEXT` per line and `results-highlighted:
+// LABEL`; menu steps first print `results-menu: uppercase=checked|unchecked`.
+#include <richedit.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
 #include "sumhost.h"
 
+namespace {
+
+struct View {
+    std::vector<std::string> lines;
+    std::vector<std::string> highlighted;
+    LRESULT first_line = 0;
+    CHARRANGE selection = {0, 0};
+};
+
+std::vector<std::string> ReadLines(HWND control) {
+    const LRESULT n = ::SendMessageA(control, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    text.resize(static_cast<size_t>(
+        ::SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    for (;;) {
+        const size_t end = text.find('\r', pos);
+        lines.push_back(text.substr(pos, end - pos));
+        if (end == std::string::npos) break;
+        pos = end + 1;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+    }
+    return lines;
+}
+
+// A result shows highlighted when its value is underlined and bold; the
+// control tells the format of a range only through its selection, which is
+// put back to "nothing selected" afterwards.
+View ReadView(HWND window) {
+    View v;
+    const HWND control = ::GetDlgItem(window, IDC_RESULTS_TEXT);
+    v.first_line = ::SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0);
+    ::SendMessageA(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&v.selection));
+    v.lines = ReadLines(control);
+    LONG cp = 0;  // one character per paragraph end
+    for (size_t i = 0; i < v.lines.size(); ++i) {
+        const std::string& line = v.lines[i];
+        const size_t colon = line.find(": ");
+        if (i >= 3 && colon != std::string::npos) {
+            CHARRANGE value = {cp + static_cast<LONG>(colon) + 2, cp + static_cast<LONG>(line.size())};
+            ::SendMessageA(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&value));
+            CHARFORMATA f = {};
+            f.cbSize = sizeof(f);
+            ::SendMessageA(control, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+            const DWORD both = CFE_UNDERLINE | CFE_BOLD;
+            if ((f.dwMask & (CFM_UNDERLINE | CFM_BOLD)) == (CFM_UNDERLINE | CFM_BOLD) && (f.dwEffects & both) == both) {
+                const size_t first = line.find_first_not_of(' ');
+                v.highlighted.push_back(line.substr(first, colon - first));
+            }
+        }
+        cp += static_cast<LONG>(line.size()) + 1;
+    }
+    ::SendMessageA(control, EM_SETSEL, 0, 0);
+    ::SendMessageA(control, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    return v;
+}
+
+void PrintView(const View& v, bool full) {
+    Out("results-view: first=%ld selection=%ld,%ld", static_cast<long>(v.first_line), v.selection.cpMin,
+        v.selection.cpMax);
+    if (!full) return;
+    for (const std::string& l : v.lines) Out("results-line: %s", l.c_str());
+    for (const std::string& h : v.highlighted) Out("results-highlighted: %s", h.c_str());
+}
+
+void Key(WORD vk, bool up) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    if (vk >= VK_PRIOR && vk <= VK_DOWN) in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    ::SendInput(1, &in, sizeof(in));
+}
+
+void Chord(const std::vector<WORD>& keys) {
+    for (WORD k : keys) Key(k, false);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) Key(*it, true);
+    ::Sleep(150);
+}
+
+void Press(POINT p, DWORD down, DWORD up) {
+    ::SetCursorPos(p.x, p.y);
+    ::Sleep(50);
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = down;
+    in[1].mi.dwFlags = up;
+    ::SendInput(2, in, sizeof(INPUT));
+    ::Sleep(250);
+}
+
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+bool WaitUntil(bool (*done)(HWND), HWND w, DWORD ms) {
+    for (DWORD t = 0; t < ms; t += 20) {
+        if (done(w)) return true;
+        ::Sleep(20);
+    }
+    return done(w);
+}
+
+bool Gone(HWND w) { return !::IsWindow(w); }
+
+// A point of the console's client area outside the results window (the
+// caption is not the console window's own under Wine without a window manager).
+bool FreeConsolePoint(HWND console, HWND results, POINT* out) {
+    RECT c, r;
+    if (!console || !::GetClientRect(console, &c) || !::GetWindowRect(results, &r)) return false;
+    const POINT corners[] = {{c.left + 8, c.top + 8}, {c.right - 8, c.top + 8}, {c.left + 8, c.bottom - 8},
+                             {c.right - 8, c.bottom - 8}};
+    for (POINT p : corners) {
+        ::ClientToScreen(console, &p);
+        if (!::PtInRect(&r, p) && ::WindowFromPoint(p) == console) {
+            *out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Opens the context menu with a right click, prints the check mark and clicks
+// item `index` (0 Uppercase, 2 Close).
+void UseMenu(HWND window, int index) {
+    RECT r;
+    ::GetWindowRect(window, &r);
+    Press(Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    HWND menu_window = nullptr;
+    for (int t = 0; t < 250 && !(menu_window && ::IsWindowVisible(menu_window)); ++t) {
+        menu_window = ::FindWindowA("#32768", nullptr);
+        ::Sleep(20);
+    }
+    if (!menu_window) {
+        Out("results-menu: none");
+        return;
+    }
+    const HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(menu_window, MN_GETHMENU, 0, 0));
+    const bool checked = (::GetMenuState(menu, IDM_UPPERCASE, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    Out("results-menu: uppercase=%s", checked ? "checked" : "unchecked");
+    RECT item;
+    if (::GetMenuItemRect(nullptr, menu, index, &item)) Press(Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    WaitUntil([](HWND m) { return !::IsWindowVisible(m); }, menu_window, 3000);
+    ::Sleep(100);
+}
+
+struct KeyStep {
+    const char* name;
+    std::vector<WORD> keys;
+};
+
+const KeyStep kKeySteps[] = {
+    {"alt-left", {VK_MENU, VK_LEFT}},
+    {"alt-right", {VK_MENU, VK_RIGHT}},
+    {"alt-up", {VK_MENU, VK_UP}},
+    {"alt-down", {VK_MENU, VK_DOWN}},
+    {"alt-shift-left", {VK_MENU, VK_SHIFT, VK_LEFT}},
+    {"alt-shift-right", {VK_MENU, VK_SHIFT, VK_RIGHT}},
+    {"alt-shift-up", {VK_MENU, VK_SHIFT, VK_UP}},
+    {"alt-shift-down", {VK_MENU, VK_SHIFT, VK_DOWN}},
+    {"ctrl-u", {VK_CONTROL, 'U'}},
+    {"esc", {VK_ESCAPE}},
+    {"alt-f4", {VK_MENU, VK_F4}},
+};
+
+// One step of the script; false when it is unknown.
+bool RunStep(HWND window, const std::string& step) {
+    for (const KeyStep& k : kKeySteps) {
+        if (step == k.name) {
+            Chord(k.keys);
+            return true;
+        }
+    }
+    if (step == "menu-uppercase") UseMenu(window, 0);
+    else if (step == "menu-close") UseMenu(window, 2);
+    else if (step == "wait") ::Sleep(100);  // leaves the window as it is, e.g. for a screenshot
+    else if (step == "sysclose") ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else if (step == "click-results" || step == "rclick-results") {
+        RECT r;
+        ::GetWindowRect(window, &r);
+        const bool right = step[0] == 'r';
+        Press({r.left + 20, r.bottom - 20}, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN,
+              right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
+        if (right) {
+            // The press opens the context menu; Esc leaves it once it shows.
+            HWND menu = nullptr;
+            for (int t = 0; t < 150 && !(menu && ::IsWindowVisible(menu)); ++t) {
+                menu = ::FindWindowA("#32768", nullptr);
+                ::Sleep(20);
+            }
+            Chord({VK_ESCAPE});
+            if (menu) WaitUntil([](HWND m) { return !::IsWindowVisible(m); }, menu, 3000);
+        }
+    } else if (step == "click-console" || step == "rclick-console" || step == "mclick-console") {
+        POINT p;
+        if (!FreeConsolePoint(::GetConsoleWindow(), window, &p)) {
+            Out("results-note: no part of the console window is free");
+            return true;
+        }
+        const char b = step[0];
+        Press(p, b == 'r' ? MOUSEEVENTF_RIGHTDOWN : b == 'm' ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_LEFTDOWN,
+              b == 'r' ? MOUSEEVENTF_RIGHTUP : b == 'm' ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_LEFTUP);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void DriveResultsWindow(HWND window) {
+    ::Sleep(100);
+    const View first = ReadView(window);
     Out("--- results");
-    if (g_opts.mode != Options::Interactive) ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    for (const std::string& l : first.lines) Out("%s", l.c_str());
+    for (const std::string& h : first.highlighted) Out("highlighted: %s", h.c_str());
+    if (g_opts.mode == Options::Interactive) return;
+
+    if (!g_opts.results_script.empty()) {
+        RECT w = {}, c = {};
+        ::GetWindowRect(window, &w);
+        if (HWND console = ::GetConsoleWindow()) ::GetWindowRect(console, &c);
+        Out("results-geometry: window=%ld,%ld,%ld,%ld console=%ld,%ld,%ld,%ld", w.left, w.top, w.right, w.bottom,
+            c.left, c.top, c.right, c.bottom);
+        PrintView(first, false);
+    }
+    for (const std::string& entry : g_opts.results_script) {
+        // STEP or STEP*N: N times, printed once.
+        const size_t star = entry.find('*');
+        const std::string step = entry.substr(0, star);
+        const int times = star == std::string::npos ? 1 : std::atoi(entry.c_str() + star + 1);
+        Out("results-step: %s", entry.c_str());
+        for (int i = 0; i < times && ::IsWindow(window); ++i) {
+            if (!RunStep(window, step)) {
+                Out("results-note: unknown step %s", step.c_str());
+                break;
+            }
+            Progress();
+        }
+        // Closing takes a round through the window's message loop (the mouse
+        // hook posts its request); a step meant to close waits for it longer.
+        const bool closing = step == "esc" || step == "alt-f4" || step == "menu-close" || step == "sysclose" ||
+                             step.find("-console") != std::string::npos;
+        if (WaitUntil(Gone, window, closing ? 3000 : 300)) {
+            Out("results-closed");
+            return;
+        }
+        RECT r;
+        ::GetWindowRect(window, &r);
+        Out("results-pos: %ld,%ld", r.left, r.top);
+        PrintView(ReadView(window), true);
+    }
+
+    Chord({VK_ESCAPE});
+    if (WaitUntil(Gone, window, 3000)) return;
+    // The window does not have the keyboard (another program took the focus):
+    // the same key, given to the control directly.
+    const HWND control = ::GetDlgItem(window, IDC_RESULTS_TEXT);
+    ::PostMessageA(control, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    ::PostMessageA(control, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    WaitUntil(Gone, window, 3000);
 }

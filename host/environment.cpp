@@ -13,9 +13,12 @@ void PrepareClipboard() {
     const std::string& text = g_opts.clipboard;
     HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     if (mem) {
-        std::memcpy(::GlobalLock(mem), text.c_str(), text.size() + 1);
-        ::GlobalUnlock(mem);
-        if (!::SetClipboardData(CF_TEXT, mem)) ::GlobalFree(mem);
+        if (void* p = ::GlobalLock(mem)) {
+            std::memcpy(p, text.c_str(), text.size() + 1);
+            ::GlobalUnlock(mem);
+            if (::SetClipboardData(CF_TEXT, mem)) mem = nullptr;  // the clipboard owns it now
+        }
+        if (mem) ::GlobalFree(mem);
     }
     ::CloseClipboard();
 }

@@ -16,6 +16,7 @@ namespace {
 
 CRITICAL_SECTION g_out_lock;
 volatile LONG g_last_progress = 0;
+volatile LONG g_driving_results = 0;  // the automation thread still reports on a results window
 constexpr uint32_t kCookie = 0x5A17C0DE;
 constexpr DWORD kWatchdogMs = 120000;
 
@@ -27,7 +28,8 @@ constexpr DWORD kWatchdogMs = 120000;
                  "       [--error-result N] [--clipboard TEXT] [--runs N] [--auto ok|cancel]\n"
                  "       [--set ID=TEXT] [--check ID=0|1] [--preset N] [--click ID] [--dump-dialog]\n"
                  "       [--cancel-progress] [--cancel-progress-after N] [--cancel-progress-by button|escape|close]\n"
-                 "       [--dump-progress] [--stats] [--dump-info] [--console-window] FILE\n");
+                 "       [--dump-progress] [--stats] [--dump-info] [--console-window]\n"
+                 "       [--results-script STEP,STEP*N,...] FILE\n");
     std::exit(2);
 }
 
@@ -127,6 +129,16 @@ void ParseArgs(int argc, char** argv) {
         else if (!std::strcmp(a, "--dump-info")) g_opts.dump_info = true;
         else if (!std::strcmp(a, "--console-window")) g_opts.console_window = true;
         else if (!std::strcmp(a, "--fill-path")) g_opts.fill_path = true;
+        else if (!std::strcmp(a, "--results-script")) {
+            const char* v = next();
+            if (!v || !*v) Usage(a);
+            std::string list = v;
+            for (size_t pos = 0, comma; pos <= list.size(); pos = comma + 1) {
+                comma = list.find(',', pos);
+                if (comma == std::string::npos) comma = list.size();
+                if (comma > pos) g_opts.results_script.push_back(list.substr(pos, comma - pos));
+            }
+        }
         else if (a[0] == '-' && a[1] == '-') { std::fprintf(stderr, "sumhost: unknown option %s\n", a); std::exit(2); }
         else if (g_opts.file.empty()) g_opts.file = a;
         else Usage("more than one FILE");
@@ -214,7 +226,14 @@ DWORD WINAPI AutomationThread(void*) {
             if (handled.count(w) || !::IsWindowVisible(w) || !IsDialog(w)) continue;
             if (::GetDlgItem(w, 1028)) { handled.insert(w); Progress(); DriveSelectDialog(w); Progress(); }
             else if (::GetDlgItem(w, 1032)) { handled.insert(w); Progress(); DriveProgressDialog(w); Progress(); }
-            else if (::GetDlgItem(w, 1001)) { handled.insert(w); Progress(); DriveResultsWindow(w); Progress(); }
+            else if (::GetDlgItem(w, 1001)) {
+                handled.insert(w);
+                Progress();
+                ::InterlockedExchange(&g_driving_results, 1);
+                DriveResultsWindow(w);
+                ::InterlockedExchange(&g_driving_results, 0);
+                Progress();
+            }
         }
         if (::GetTickCount() - static_cast<DWORD>(g_last_progress) > kWatchdogMs) {
             Out("host-timeout");
@@ -315,6 +334,8 @@ int main(int argc, char** argv) {
         if (g_opts.has_clipboard) PrepareClipboard();
         Progress();
         const int result = entry(call.data());
+        // What the automation prints about a results window comes before the result.
+        for (int i = 0; i < 500 && g_driving_results; ++i) ::Sleep(10);
         Progress();
         Out("result: %d", result);
         if (g_opts.stats) PrintStats();

@@ -43,6 +43,7 @@ struct Options {
     bool dump_info = false;          // --dump-info: print the handshake's records
     bool console_window = false;     // --console-window: give the process a real console window
     bool fill_path = false;          // --fill-path: path field filled to all 260 bytes, no zero
+    std::vector<std::string> results_script;  // --results-script STEP,STEP*N,...: see drive_results.cpp
 };
 
 extern Options g_opts;

@@ -1,19 +1,69 @@
 // What the results window shows: the finished hashers (borrowed), the file
 // name (borrowed), the hashed range and the clipboard's text at construction.
-// Render gives the complete RTF document.
+// Render gives the complete RTF document; everything here but the clipboard
+// reading is plain text production.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "hashers/hasher.h"
 
+// RTF colour indexes of the document's colour table.
+enum RtfColour : int { kRtfBlack = 0, kRtfGreen = 1, kRtfBlue = 2 };
+
 class CHashReport {
 public:
+    // `hashers` must be finished and, like `file_name` (NUL-terminated, at most
+    // 259 characters), outlive the report. Reads the clipboard once.
     CHashReport(const HasherList& hashers, const char* file_name, uint64_t start, uint64_t length);
+
+    // The whole document, with every result in capitals when `uppercase`.
+    // A result equal to the clipboard text, letter case aside, is highlighted.
     std::string Render(bool uppercase) const;
+
+    // One line: prefix, the label right-aligned in label_width columns in
+    // `label_colour`, ": ", the value (in `value_colour`, or green, underlined,
+    // bold and italic with `highlight`), suffix. At most 1023 characters.
+    std::string FormatLine(const std::string& label, const std::string& value, int label_colour,
+                           int value_colour, const char* prefix, const char* suffix, bool highlight) const;
+
+    // max(longest display name, 5) + 1.
+    uint32_t ComputeLabelWidth() const;
+
+    uint32_t LabelWidth() const { return label_width; }
+    const std::string& RangeText() const { return range_text; }
+    const std::string& ClipboardText() const { return clipboard_text; }
 
 private:
     const HasherList& hashers;
     const char* file_name;
+    uint32_t label_width;
+    std::string range_text;
+    std::string clipboard_text;
 };
+
+// "[0x<start>...0x<start+length-1>]", the last offset wrapping modulo 2^64.
+std::string MakeRangeText(uint64_t start, uint64_t length);
+
+// `text` with a backslash written before each backslash, "{" and "}".
+std::string EscapeRtf(const char* text);
+
+// The reference text from raw clipboard data of `size` bytes: the text ends at
+// its first zero byte or at the end of the data, whichever comes first; one of
+// 512 characters or more gives the empty text; otherwise it is returned with
+// blanks, CR, LF and tabs removed from both ends. Never reads past `size`.
+std::string ClipboardReference(const char* data, size_t size);
+
+// The clipboard's 8-bit text through ClipboardReference, or the empty text
+// when there is none or it cannot be opened or locked. Only running out of
+// memory makes it throw.
+std::string ReadClipboardText();
+
+// Native builds only: what ReadClipboardText finds there (nullopt: no text).
+void SetNativeClipboardForTesting(std::optional<std::string> data);
+
+// Whole-text comparison in which ASCII letters match regardless of case.
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);

@@ -1,14 +1,47 @@
-// The modal results window 101 over `parent` (the console window). Throws
-// runtime_error "Could not load Riched20.dll" when the rich-text control is
-// not available.
+// The modal results window 101: the report's document in a captionless,
+// thin-bordered window centred over its owner (the console window). Alt+arrows
+// move it (by 10 with Shift), Ctrl+U or the context menu switch the results'
+// case (CurrentSettings.Uppercase, never stored), and Esc, the menu's Close, a
+// system close or a mouse press over the console window close it.
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <string>
+
+#include "common/win_handles.h"
 #include "results/report.h"
 
+// Returns when the window has closed (or could not be run at all). Throws
+// runtime_error "Could not load Riched20.dll" when the rich-text control is not
+// available, having shown nothing and removed its mouse hook. Call on the
+// host's thread, one window at a time.
 void ShowResults(HWND parent, CHashReport& report);
 
+// Module-wide state, used on the host's calling thread only.
 // "Riched20.dll", loaded by the first ShowResults of the process and freed at
 // process detach.
 extern HMODULE rich_edit_library;
+// The open results window; null before its initialisation and after it closed.
+extern HWND results_window;
+// The process's console window while ShowResults runs; null otherwise.
+extern HWND console_window;
+// The low-level mouse hook while ShowResults runs; empty otherwise.
+extern sumvane::unique_hook mouse_hook;
+
+// The parts of the window, in the order they come into play.
+HMODULE LoadRichEdit();
+INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL InitResultsDialog(HWND window, CHashReport* report);
+void RefreshResults(HWND window);
+// Replaces the whole content of a rich-text control with an RTF document,
+// shown from its first line with nothing selected, in one repaint.
+void SetRichText(HWND control, const std::string& document);
+DWORD CALLBACK RtfStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* count);
+BOOL ShowResultsMenu(HWND window, int x, int y);
+LRESULT CALLBACK ResultsEditProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR data);
+// `key` is VK_LEFT, VK_UP, VK_RIGHT or VK_DOWN; left and up stop at 0.
+void MoveResultsWindow(WPARAM key, int step);
+LRESULT CALLBACK ResultsMouseHook(int code, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,278 @@
-// Placeholder until the results window lands.
 #include "results/results_window.h"
 
-HMODULE rich_edit_library = nullptr;
+#include <richedit.h>
 
-void ShowResults(HWND, CHashReport&) {}
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "module/module_state.h"
+#include "res/resource.h"
+#include "settings/settings.h"
+
+HMODULE rich_edit_library = nullptr;
+HWND results_window = nullptr;
+HWND console_window = nullptr;
+sumvane::unique_hook mouse_hook;
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0xAA55AA55;
+constexpr UINT kMoveFlags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER;
+
+// The subclassing functions of the common controls of the module's manifest,
+// looked up while one window runs. Any of them may be missing: the window
+// then works without its keys.
+class SubclassApi {
+public:
+    using SetFn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR);
+    using DefFn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+    using RemoveFn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR);
+
+    // Call with the module's activation context active.
+    SubclassApi() : library_(::LoadLibraryA("Comctl32.dll")) {
+        if (!library_) return;
+        set = Lookup<SetFn>("SetWindowSubclass");
+        def = Lookup<DefFn>("DefSubclassProc");
+        remove = Lookup<RemoveFn>("RemoveWindowSubclass");
+        if (!def || !remove) set = nullptr;
+    }
+
+    SetFn set = nullptr;
+    DefFn def = nullptr;
+    RemoveFn remove = nullptr;
+
+private:
+    template <typename Fn>
+    Fn Lookup(const char* name) const {
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(library_.get(), name)));
+    }
+    sumvane::unique_module library_;
+};
+
+// Valid while ShowResults runs the dialog; the subclass is removed at the
+// control's WM_NCDESTROY, before the dialog's modal run returns.
+const SubclassApi* g_subclass = nullptr;
+
+// A failure inside the window's procedures, carried out of the modal run.
+std::exception_ptr g_failure;
+
+// Puts the module-wide state back to idle however ShowResults leaves.
+struct RunStateReset {
+    ~RunStateReset() {
+        mouse_hook.reset();
+        results_window = nullptr;
+        console_window = nullptr;
+    }
+};
+
+struct RtfCookie {
+    const char* next;
+    size_t left;
+};
+
+bool KeyDown(int key) { return ::GetKeyState(key) < 0; }
+
+}  // namespace
+
+HMODULE LoadRichEdit() {
+    module::ActivationScope scope;
+    if (!scope.ok()) return nullptr;
+    return ::LoadLibraryA("Riched20.dll");
+}
+
+void ShowResults(HWND parent, CHashReport& report) {
+    RunStateReset reset;
+    results_window = nullptr;
+    console_window = ::GetConsoleWindow();
+    mouse_hook.reset(::SetWindowsHookExA(WH_MOUSE_LL, ResultsMouseHook, module::g_instance, 0));
+    if (!rich_edit_library) rich_edit_library = LoadRichEdit();
+    if (!rich_edit_library) throw std::runtime_error("Could not load Riched20.dll");
+
+    g_failure = nullptr;
+    {
+        module::ActivationScope scope;
+        const SubclassApi api;
+        g_subclass = &api;
+        ::DialogBoxParamA(module::g_instance, MAKEINTRESOURCEA(IDD_RESULTS), parent, ResultsDlgProc,
+                          reinterpret_cast<LPARAM>(&report));
+        g_subclass = nullptr;
+    }
+    if (g_failure) std::rethrow_exception(std::exchange(g_failure, nullptr));
+}
+
+INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Nothing may unwind through the system's dialog code: a failure ends the
+    // window and ShowResults throws it again.
+    try {
+        switch (message) {
+        case WM_INITDIALOG:
+            InitResultsDialog(window, reinterpret_cast<CHashReport*>(lParam));
+            return TRUE;
+        case WM_COMMAND:
+            if (wParam == IDCANCEL || wParam == IDM_CLOSE) {
+                ::EndDialog(window, 1);
+                return TRUE;
+            }
+            if (wParam == IDM_UPPERCASE) {
+                CurrentSettings.Uppercase = !CurrentSettings.Uppercase;
+                RefreshResults(window);
+            }
+            return FALSE;
+        case WM_SYSCOMMAND:
+            if ((wParam & ~static_cast<WPARAM>(0xF)) == SC_CLOSE) {
+                ::EndDialog(window, 1);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_CONTEXTMENU:
+            return ShowResultsMenu(window, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        case WM_CTLCOLORSTATIC:
+            if (reinterpret_cast<HWND>(lParam) == ::GetDlgItem(window, IDC_RESULTS_TEXT)) {
+                const HDC dc = reinterpret_cast<HDC>(wParam);
+                ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+                ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+                return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_WINDOW));
+            }
+            return 0;
+        default:
+            return FALSE;
+        }
+    } catch (...) {
+        if (!g_failure) g_failure = std::current_exception();
+        ::EndDialog(window, 1);
+        return TRUE;
+    }
+}
+
+BOOL InitResultsDialog(HWND window, CHashReport* report) {
+    results_window = window;
+    if (const HWND owner = ::GetParent(window)) {
+        RECT p, d;
+        if (::GetWindowRect(owner, &p) && ::GetWindowRect(window, &d)) {
+            const int x = (p.left + p.right - (d.right - d.left)) / 2;
+            const int y = (p.top + p.bottom - (d.bottom - d.top)) / 2;
+            ::SetWindowPos(window, nullptr, x, y, 0, 0, kMoveFlags);
+        }
+    }
+    ::SetWindowLongPtrA(window, DWLP_USER, reinterpret_cast<LONG_PTR>(report));
+    report = reinterpret_cast<CHashReport*>(::GetWindowLongPtrA(window, DWLP_USER));
+    const HWND control = ::GetDlgItem(window, IDC_RESULTS_TEXT);
+    if (report) SetRichText(control, report->Render(CurrentSettings.Uppercase));
+    if (g_subclass && g_subclass->set) g_subclass->set(control, ResultsEditProc, kSubclassId, 0);
+    return TRUE;
+}
+
+void RefreshResults(HWND window) {
+    const auto* report = reinterpret_cast<const CHashReport*>(::GetWindowLongPtrA(window, DWLP_USER));
+    if (report) SetRichText(::GetDlgItem(window, IDC_RESULTS_TEXT), report->Render(CurrentSettings.Uppercase));
+}
+
+DWORD CALLBACK RtfStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* count) {
+    auto* c = reinterpret_cast<RtfCookie*>(cookie);
+    const size_t n = std::min(c->left, static_cast<size_t>(std::max<LONG>(size, 0)));
+    std::memcpy(buffer, c->next, n);
+    c->next += n;
+    c->left -= n;
+    *count = static_cast<LONG>(n);
+    return 0;
+}
+
+void SetRichText(HWND control, const std::string& document) {
+    ::SendMessageA(control, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageA(control, EM_SETSEL, 0, -1);
+    ::SendMessageA(control, WM_CLEAR, 0, 0);
+    RtfCookie cookie{document.data(), document.size()};
+    EDITSTREAM stream = {};
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&cookie);
+    stream.dwError = 0;
+    stream.pfnCallback = RtfStreamCallback;
+    ::SendMessageA(control, EM_STREAMIN, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&stream));
+    ::SendMessageA(control, EM_SETSEL, 0, 0);
+    ::SendMessageA(control, EM_SCROLLCARET, 0, 0);
+    ::SendMessageA(control, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    ::SendMessageA(control, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(control, nullptr, FALSE);
+}
+
+BOOL ShowResultsMenu(HWND window, int x, int y) {
+    sumvane::unique_menu menu(::LoadMenuA(module::g_instance, MAKEINTRESOURCEA(IDM_RESULTS)));
+    if (!menu) return TRUE;
+    ::CheckMenuItem(menu.get(), IDM_UPPERCASE,
+                    MF_BYCOMMAND | (CurrentSettings.Uppercase ? MF_CHECKED : MF_UNCHECKED));
+    if (x == -1 && y == -1) {
+        // Asked from the keyboard: open at the window's top-left corner.
+        RECT r;
+        if (::GetWindowRect(window, &r)) {
+            x = r.left;
+            y = r.top;
+        }
+    }
+    ::TrackPopupMenu(::GetSubMenu(menu.get(), 0), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, x, y, 0, window,
+                     nullptr);
+    return TRUE;
+}
+
+LRESULT CALLBACK ResultsEditProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR) {
+    const SubclassApi& api = *g_subclass;
+    switch (message) {
+    case WM_KEYDOWN:
+        if (results_window && wParam == 'U' && KeyDown(VK_CONTROL)) {
+            ::SendMessageA(results_window, WM_COMMAND, IDM_UPPERCASE, 0);
+            return 0;
+        }
+        break;
+    case WM_SYSKEYDOWN:
+        if (results_window && wParam >= VK_LEFT && wParam <= VK_DOWN && (lParam & 0x20000000)) {
+            MoveResultsWindow(wParam, KeyDown(VK_SHIFT) ? 10 : 1);
+            return 0;
+        }
+        break;
+    case WM_GETDLGCODE:
+        // Otherwise the dialog selects the whole text when the control gets the focus.
+        return api.def(control, message, wParam, lParam) & ~static_cast<LRESULT>(DLGC_HASSETSEL);
+    case WM_NCDESTROY:
+        api.remove(control, ResultsEditProc, id);
+        break;
+    default:
+        break;
+    }
+    return api.def(control, message, wParam, lParam);
+}
+
+void MoveResultsWindow(WPARAM key, int step) {
+    RECT r;
+    if (!::GetWindowRect(results_window, &r)) return;
+    int left = r.left;
+    int top = r.top;
+    switch (key) {
+    case VK_LEFT:
+        left = std::max(left - step, 0);
+        break;
+    case VK_UP:
+        top = std::max(top - step, 0);
+        break;
+    case VK_RIGHT:
+        left += step;
+        break;
+    case VK_DOWN:
+        top += step;
+        break;
+    default:
+        return;
+    }
+    ::SetWindowPos(results_window, nullptr, left, top, 0, 0, kMoveFlags);
+}
+
+LRESULT CALLBACK ResultsMouseHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && (wParam == WM_LBUTTONDOWN || wParam == WM_RBUTTONDOWN || wParam == WM_MBUTTONDOWN) &&
+        results_window && console_window) {
+        const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+        if (::WindowFromPoint(event->pt) == console_window)
+            ::PostMessageA(results_window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}

@@ -1,0 +1,610 @@
+// The results window run in-process with fake hashers, driven from a second
+// thread through real input (SendInput) the way a user would.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <richedit.h>
+
+#include <cctype>
+#include <cstring>
+#include <ostream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+#include "results/report.h"
+#include "results/results_window.h"
+#include "settings/settings.h"
+
+namespace {
+
+class FakeHasher : public CHasher {
+public:
+    FakeHasher(const char* name, std::string value) : CHasher(name) { result = std::move(value); }
+    void Update(const void*, uint32_t) override {}
+    void Finish() override {}
+};
+
+const char kMd5[] = "25f9e794323b453885f5181f1b624d0b";
+const char kCrc32[] = "03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)";
+
+const std::vector<std::string> kWorkedLines = {
+    "  FILE: C:\\data\\check.bin",
+    " RANGE: [0x0...0x8]",
+    "  MOVE: use Alt+[Shift+]Arrow keys to move the window",
+    "",
+    "   MD5: 25f9e794323b453885f5181f1b624d0b",
+    "",
+    " CRC32: 03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)",
+};
+
+std::vector<std::string> ToUpperResults(std::vector<std::string> lines) {
+    for (size_t i = 3; i < lines.size(); ++i)
+        for (size_t j = lines[i].find(": "); j != std::string::npos && j < lines[i].size(); ++j)
+            if (lines[i][j] >= 'a' && lines[i][j] <= 'z') lines[i][j] = static_cast<char>(lines[i][j] - 32);
+    return lines;
+}
+
+void SetClipboard(const char* text) {
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    if (text) {
+        const size_t n = std::strlen(text) + 1;
+        HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, n);
+        std::memcpy(::GlobalLock(mem), text, n);
+        ::GlobalUnlock(mem);
+        if (!::SetClipboardData(CF_TEXT, mem)) ::GlobalFree(mem);
+    }
+    ::CloseClipboard();
+}
+
+// ---- what the driver thread reads off the window
+
+struct Snapshot {
+    std::vector<std::string> lines;
+    std::vector<std::string> highlighted;  // labels of highlighted result lines
+    RECT rect = {};
+    LRESULT first_line = -1;
+    CHARRANGE selection = {-2, -2};
+};
+
+HWND TextOf(HWND window) { return ::GetDlgItem(window, IDC_RESULTS_TEXT); }
+
+std::vector<std::string> ReadLines(HWND control) {
+    const LRESULT n = ::SendMessageA(control, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    text.resize(static_cast<size_t>(::SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    for (;;) {
+        const size_t end = text.find('\r', pos);
+        lines.push_back(text.substr(pos, end - pos));
+        if (end == std::string::npos) break;
+        pos = end + 1;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+    }
+    return lines;
+}
+
+Snapshot Read(HWND window) {
+    Snapshot s;
+    const HWND control = TextOf(window);
+    ::GetWindowRect(window, &s.rect);
+    s.first_line = ::SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0);
+    ::SendMessageA(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&s.selection));
+    s.lines = ReadLines(control);
+    // Character positions count one per paragraph end.
+    LONG cp = 0;
+    for (const std::string& line : s.lines) {
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos && !line.empty()) {
+            CHARRANGE value = {cp + static_cast<LONG>(colon) + 2, cp + static_cast<LONG>(line.size())};
+            ::SendMessageA(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&value));
+            CHARFORMATA f = {};
+            f.cbSize = sizeof(f);
+            ::SendMessageA(control, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+            const DWORD want = CFM_UNDERLINE | CFM_BOLD;
+            if ((f.dwMask & want) == want && (f.dwEffects & (CFE_UNDERLINE | CFE_BOLD)) == (CFE_UNDERLINE | CFE_BOLD)) {
+                const size_t first = line.find_first_not_of(' ');
+                s.highlighted.push_back(line.substr(first, colon - first));
+            }
+        }
+        cp += static_cast<LONG>(line.size()) + 1;
+    }
+    ::SendMessageA(control, EM_SETSEL, 0, 0);
+    ::SendMessageA(control, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    return s;
+}
+
+// ---- real input
+
+void Key(WORD vk, bool up) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    if (vk >= VK_PRIOR && vk <= VK_DOWN) in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    ::SendInput(1, &in, sizeof(in));
+}
+
+// Presses `keys` together (the first ones held as modifiers) and lets the
+// window's thread take them in.
+void Chord(std::initializer_list<WORD> keys) {
+    for (WORD k : keys) Key(k, false);
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) Key(*it, true);
+    ::Sleep(150);
+}
+
+void Press(POINT p, DWORD down, DWORD up) {
+    ::SetCursorPos(p.x, p.y);
+    ::Sleep(50);
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = down;
+    in[1].mi.dwFlags = up;
+    ::SendInput(2, in, sizeof(INPUT));
+    ::Sleep(200);
+}
+
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000) {
+    for (DWORD waited = 0; waited < ms; waited += 20) {
+        if (done()) return true;
+        ::Sleep(20);
+    }
+    return done();
+}
+
+HWND FindMenuWindow();
+
+// ---- running the window
+
+struct Fixture {
+    DWORD thread = 0;
+    std::function<void(HWND)> drive;
+};
+
+BOOL CALLBACK FindResults(HWND w, LPARAM lp) {
+    char cls[16];
+    if (::IsWindowVisible(w) && ::GetClassNameA(w, cls, sizeof(cls)) && !std::strcmp(cls, "#32770") &&
+        ::GetDlgItem(w, IDC_RESULTS_TEXT)) {
+        *reinterpret_cast<HWND*>(lp) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI DriverThread(void* p) {
+    auto* f = static_cast<Fixture*>(p);
+    HWND window = nullptr;
+    WaitFor([&] {
+        ::EnumThreadWindows(f->thread, FindResults, reinterpret_cast<LPARAM>(&window));
+        return window != nullptr;
+    }, 30000);
+    if (!window) return 1;
+    ::Sleep(100);
+    f->drive(window);
+    // Whatever the steps did, never leave the test thread in the modal loop.
+    if (!WaitFor([&] { return !::IsWindow(window); }, 5000)) {
+        // A context menu left open holds the window's modal run until it closes.
+        if (const HWND menu = ::FindWindowA("#32768", nullptr); menu && ::IsWindowVisible(menu)) Chord({VK_ESCAPE});
+        ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        WaitFor([&] { return !::IsWindow(window); });
+        return 2;
+    }
+    return 0;
+}
+
+class ResultsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetClipboard(nullptr);
+        CurrentSettings.Uppercase = false;
+        hashers_.push_back(std::make_unique<FakeHasher>("MD5", kMd5));
+        hashers_.push_back(std::make_unique<FakeHasher>("CRC32", kCrc32));
+    }
+    void TearDown() override {
+        if (owner_) ::DestroyWindow(owner_);
+        CurrentSettings.Uppercase = false;
+    }
+
+    // A plain top-level window standing in for the console window.
+    HWND Owner(int x, int y, int w, int h) {
+        owner_ = ::CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPED | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                                   nullptr, nullptr);
+        return owner_;
+    }
+
+    // Runs the window over `parent` while `drive` works it from another
+    // thread; returns the driver's exit code (0: the window closed).
+    DWORD Run(HWND parent, std::function<void(HWND)> drive, const char* file = "C:\\data\\check.bin") {
+        CHashReport report(hashers_, file, 0, 9);
+        Fixture f{::GetCurrentThreadId(), std::move(drive)};
+        HANDLE t = ::CreateThread(nullptr, 0, DriverThread, &f, 0, nullptr);
+        ShowResults(parent, report);
+        ::WaitForSingleObject(t, INFINITE);
+        DWORD code = 99;
+        ::GetExitCodeThread(t, &code);
+        ::CloseHandle(t);
+        return code;
+    }
+
+    HasherList hashers_;
+    HWND owner_ = nullptr;
+};
+
+TEST_F(ResultsWindowTest, OpensCentredWithTheTextFromTheTop) {
+    const HWND owner = Owner(100, 120, 900, 700);
+    Snapshot shown;
+    HWND seen_window = nullptr;
+    HHOOK hook_during = nullptr;
+    const DWORD code = Run(owner, [&](HWND w) {
+        seen_window = results_window;
+        hook_during = mouse_hook.get();
+        shown = Read(w);
+        Chord({VK_ESCAPE});
+    });
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(shown.lines, kWorkedLines);
+    EXPECT_TRUE(shown.highlighted.empty());
+    EXPECT_EQ(shown.first_line, 0);
+    EXPECT_EQ(shown.selection.cpMin, shown.selection.cpMax);
+    RECT p;
+    ::GetWindowRect(owner, &p);
+    const LONG w = shown.rect.right - shown.rect.left, h = shown.rect.bottom - shown.rect.top;
+    EXPECT_EQ(shown.rect.left, (p.left + p.right - w) / 2);
+    EXPECT_EQ(shown.rect.top, (p.top + p.bottom - h) / 2);
+    EXPECT_GT(w, 300);
+    EXPECT_GT(h, 150);
+    EXPECT_NE(seen_window, nullptr);
+    EXPECT_NE(hook_during, nullptr);
+    EXPECT_EQ(results_window, nullptr);
+    EXPECT_FALSE(mouse_hook);
+    EXPECT_EQ(console_window, nullptr);
+    EXPECT_FALSE(::UnhookWindowsHookEx(hook_during)) << "the hook was left installed";
+}
+
+// ---- keys
+
+struct MoveCase {
+    const char* what;
+    int from_x, from_y;
+    std::vector<WORD> keys;
+    int to_x, to_y;
+};
+
+TEST_F(ResultsWindowTest, AltArrowsMoveTheWindow) {
+    const std::vector<MoveCase> cases = {
+        {"Alt+Left by 1", 200, 300, {VK_MENU, VK_LEFT}, 199, 300},
+        {"Alt+Shift+Left by 10", 200, 300, {VK_MENU, VK_SHIFT, VK_LEFT}, 190, 300},
+        {"Alt+Right by 1", 200, 300, {VK_MENU, VK_RIGHT}, 201, 300},
+        {"Alt+Shift+Right by 10", 200, 300, {VK_MENU, VK_SHIFT, VK_RIGHT}, 210, 300},
+        {"Alt+Up by 1", 200, 300, {VK_MENU, VK_UP}, 200, 299},
+        {"Alt+Shift+Up by 10", 200, 300, {VK_MENU, VK_SHIFT, VK_UP}, 200, 290},
+        {"Alt+Down by 1", 200, 300, {VK_MENU, VK_DOWN}, 200, 301},
+        {"Alt+Shift+Down by 10", 200, 300, {VK_MENU, VK_SHIFT, VK_DOWN}, 200, 310},
+        {"Alt+Left from 5 stops at 0", 5, 300, {VK_MENU, VK_LEFT}, 4, 300},
+        {"Alt+Shift+Left from 5 stops at 0", 5, 300, {VK_MENU, VK_SHIFT, VK_LEFT}, 0, 300},
+        {"Alt+Left at 0 stays", 0, 300, {VK_MENU, VK_LEFT}, 0, 300},
+        {"Alt+Shift+Up from 5 stops at 0", 200, 5, {VK_MENU, VK_SHIFT, VK_UP}, 200, 0},
+        {"left of the screen jumps to 0", -20, 300, {VK_MENU, VK_LEFT}, 0, 300},
+        {"right is not limited by the screen", 1275, 300, {VK_MENU, VK_SHIFT, VK_RIGHT}, 1285, 300},
+        {"down is not limited by the screen", 200, 1020, {VK_MENU, VK_SHIFT, VK_DOWN}, 200, 1030},
+        {"an arrow without Alt does not move", 200, 300, {VK_LEFT}, 200, 300},
+        {"Alt with another key does not move", 200, 300, {VK_MENU, VK_HOME}, 200, 300},
+    };
+    std::vector<POINT> got;
+    Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        for (const MoveCase& c : cases) {
+            ::SetWindowPos(w, nullptr, c.from_x, c.from_y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            ::Sleep(50);
+            for (WORD k : c.keys) Key(k, false);
+            for (auto it = c.keys.rbegin(); it != c.keys.rend(); ++it) Key(*it, true);
+            ::Sleep(150);
+            RECT r;
+            ::GetWindowRect(w, &r);
+            got.push_back({r.left, r.top});
+        }
+        Chord({VK_ESCAPE});
+    });
+    ASSERT_EQ(got.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(got[i].x, cases[i].to_x) << cases[i].what;
+        EXPECT_EQ(got[i].y, cases[i].to_y) << cases[i].what;
+    }
+}
+
+TEST_F(ResultsWindowTest, CtrlUSwitchesTheCaseAndBack) {
+    SetClipboard(" 25F9E794323B453885F5181F1B624D0B\r\n");
+    std::vector<Snapshot> seen;
+    std::vector<bool> flag;
+    Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        seen.push_back(Read(w));
+        for (auto keys : {std::vector<WORD>{VK_CONTROL, 'U'}, std::vector<WORD>{VK_CONTROL, 'U'},
+                          std::vector<WORD>{VK_CONTROL, VK_SHIFT, 'U'}, std::vector<WORD>{'U'}}) {
+            for (WORD k : keys) Key(k, false);
+            for (auto it = keys.rbegin(); it != keys.rend(); ++it) Key(*it, true);
+            ::Sleep(200);
+            seen.push_back(Read(w));
+            flag.push_back(CurrentSettings.Uppercase);
+        }
+        Chord({VK_ESCAPE});
+    });
+    ASSERT_EQ(seen.size(), 5u);
+    const auto upper = ToUpperResults(kWorkedLines);
+    EXPECT_EQ(seen[0].lines, kWorkedLines);
+    EXPECT_EQ(seen[1].lines, upper) << "Ctrl+U";
+    EXPECT_EQ(seen[2].lines, kWorkedLines) << "Ctrl+U again";
+    EXPECT_EQ(seen[3].lines, upper) << "Ctrl+Shift+U";
+    EXPECT_EQ(seen[4].lines, upper) << "U alone";
+    EXPECT_EQ(flag, (std::vector<bool>{true, false, true, true}));
+    for (const Snapshot& s : seen) {
+        EXPECT_EQ(s.highlighted, std::vector<std::string>{"MD5"});
+        EXPECT_EQ(s.first_line, 0);
+        EXPECT_EQ(s.selection.cpMin, s.selection.cpMax);
+    }
+}
+
+TEST_F(ResultsWindowTest, StartsInTheCaseOfTheFlag) {
+    CurrentSettings.Uppercase = true;
+    Snapshot shown;
+    Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        shown = Read(w);
+        Chord({VK_ESCAPE});
+    });
+    EXPECT_EQ(shown.lines, ToUpperResults(kWorkedLines));
+}
+
+// ---- the context menu
+
+HWND FindMenuWindow() {
+    HWND menu = nullptr;
+    WaitFor([&] {
+        menu = ::FindWindowA("#32768", nullptr);
+        return menu && ::IsWindowVisible(menu);
+    }, 5000);
+    return menu;
+}
+
+struct MenuState {
+    bool shown = false;
+    bool checked = false;
+};
+
+// Opens the context menu with a right click on the window, reads the check
+// mark of Uppercase and clicks the item with command `choose`.
+MenuState ChooseFromMenu(HWND w, UINT choose) {
+    MenuState state;
+    RECT r;
+    ::GetWindowRect(w, &r);
+    Press(Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    const HWND menu_window = FindMenuWindow();
+    if (!menu_window) return state;
+    state.shown = true;
+    const HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(menu_window, MN_GETHMENU, 0, 0));
+    state.checked = (::GetMenuState(menu, IDM_UPPERCASE, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    const int index = choose == IDM_UPPERCASE ? 0 : 2;
+    RECT item;
+    if (::GetMenuItemRect(nullptr, menu, index, &item)) {
+        Press(Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    }
+    WaitFor([&] { return !::IsWindowVisible(menu_window); }, 3000);
+    ::Sleep(100);
+    return state;
+}
+
+TEST_F(ResultsWindowTest, MenuUppercaseFollowsTheFlag) {
+    std::vector<MenuState> menus;
+    std::vector<Snapshot> seen;
+    bool open_after_right_click = false;
+    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        menus.push_back(ChooseFromMenu(w, IDM_UPPERCASE));
+        open_after_right_click = ::IsWindow(w) != FALSE;
+        seen.push_back(Read(w));
+        menus.push_back(ChooseFromMenu(w, IDM_UPPERCASE));
+        seen.push_back(Read(w));
+        Chord({VK_CONTROL, 'U'});
+        menus.push_back(ChooseFromMenu(w, IDM_CLOSE));
+    });
+    EXPECT_EQ(code, 0u) << "the menu's Close closes the window";
+    EXPECT_TRUE(open_after_right_click);
+    ASSERT_EQ(menus.size(), 3u);
+    for (const MenuState& m : menus) EXPECT_TRUE(m.shown);
+    EXPECT_FALSE(menus[0].checked);
+    EXPECT_TRUE(menus[1].checked);
+    EXPECT_TRUE(menus[2].checked) << "after Ctrl+U";
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].lines, ToUpperResults(kWorkedLines));
+    EXPECT_EQ(seen[1].lines, kWorkedLines);
+    EXPECT_EQ(seen[1].first_line, 0);
+}
+
+// ---- closing
+
+struct CloseCase {
+    const char* what;
+    std::function<void(HWND)> close;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.what; }
+
+class ResultsWindowClose : public ResultsWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ResultsWindowClose, ClosesAndReturnsOnce) {
+    HHOOK hook = nullptr;
+    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        hook = mouse_hook.get();
+        GetParam().close(w);
+    });
+    EXPECT_EQ(code, 0u) << GetParam().what;
+    EXPECT_EQ(results_window, nullptr);
+    EXPECT_FALSE(mouse_hook);
+    EXPECT_FALSE(::UnhookWindowsHookEx(hook)) << "the hook was left installed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ResultsWindowClose,
+    ::testing::Values(CloseCase{"Esc", [](HWND) { Chord({VK_ESCAPE}); }},
+                      CloseCase{"system close", [](HWND w) { ::PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+                      CloseCase{"Alt+F4", [](HWND) { Chord({VK_MENU, VK_F4}); }},
+                      CloseCase{"menu Close", [](HWND w) { ChooseFromMenu(w, IDM_CLOSE); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& i) {
+        std::string n;
+        for (const char* p = i.param.what; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+        return n;
+    });
+
+// ---- the console window
+
+// Gives the test program a console with a window, as the host has one.
+class ResultsOverConsole : public ResultsWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        if (::GetConsoleWindow()) return;
+        HANDLE out = nullptr;
+        ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetCurrentProcess(), &out, 0,
+                          FALSE, DUPLICATE_SAME_ACCESS);
+        ::FreeConsole();
+        ::AllocConsole();
+        if (out) ::SetStdHandle(STD_OUTPUT_HANDLE, out);
+    }
+
+    // A point of the console's client area that the results window does not
+    // cover (a client point: under Wine without a window manager the caption
+    // answers WindowFromPoint with the desktop).
+    static POINT FreeConsolePoint(HWND console, const RECT& results) {
+        RECT c;
+        ::GetClientRect(console, &c);
+        POINT corners[] = {{c.left + 8, c.top + 8}, {c.right - 8, c.top + 8}, {c.left + 8, c.bottom - 8},
+                           {c.right - 8, c.bottom - 8}};
+        for (POINT& p : corners) {
+            ::ClientToScreen(console, &p);
+            if (!::PtInRect(&results, p)) return p;
+        }
+        return corners[0];
+    }
+};
+
+struct ButtonCase {
+    const char* what;
+    DWORD down, up;
+};
+
+TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
+    const HWND console = ::GetConsoleWindow();
+    ASSERT_NE(console, nullptr);
+    const ButtonCase buttons[] = {{"left", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
+                                  {"right", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
+                                  {"middle", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP}};
+    for (const ButtonCase& b : buttons) {
+        Snapshot shown;
+        HWND under = nullptr;
+        bool open_after_own_press = false, open_after_other_press = false;
+        const DWORD code = Run(console, [&](HWND w) {
+            shown = Read(w);
+            EXPECT_EQ(console_window, console);
+            Press({shown.rect.left + 20, shown.rect.bottom - 20}, b.down, b.up);
+            if (b.down == MOUSEEVENTF_RIGHTDOWN) {
+                // The press opens the context menu; Esc leaves it once it shows.
+                const HWND menu = FindMenuWindow();
+                Chord({VK_ESCAPE});
+                WaitFor([&] { return !menu || !::IsWindowVisible(menu); }, 3000);
+            }
+            open_after_own_press = ::IsWindow(w) != FALSE;
+            RECT o;
+            ::GetWindowRect(owner_, &o);
+            Press({o.right - 20, o.bottom - 20}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+            open_after_other_press = ::IsWindow(w) != FALSE;
+            const POINT p = FreeConsolePoint(console, shown.rect);
+            under = ::WindowFromPoint(p);
+            Press(p, b.down, b.up);
+        });
+        EXPECT_EQ(code, 0u) << b.what << " press over the console closes";
+        EXPECT_EQ(under, console);
+        EXPECT_TRUE(open_after_own_press) << b.what;
+        EXPECT_TRUE(open_after_other_press) << b.what;
+        RECT p;
+        ::GetWindowRect(console, &p);
+        const LONG w = shown.rect.right - shown.rect.left, h = shown.rect.bottom - shown.rect.top;
+        EXPECT_EQ(shown.rect.left, (p.left + p.right - w) / 2);
+        EXPECT_EQ(shown.rect.top, (p.top + p.bottom - h) / 2);
+        EXPECT_FALSE(mouse_hook);
+        EXPECT_EQ(console_window, nullptr);
+    }
+}
+
+// ---- the rich-text library
+
+TEST_F(ResultsWindowTest, LibraryIsLoadedOncePerProcess) {
+    Run(Owner(100, 120, 900, 700), [](HWND) { Chord({VK_ESCAPE}); });
+    const HMODULE first = rich_edit_library;
+    ASSERT_NE(first, nullptr);
+    std::vector<std::string> lines;
+    Run(owner_, [&](HWND w) {
+        lines = Read(w).lines;
+        Chord({VK_ESCAPE});
+    });
+    EXPECT_EQ(rich_edit_library, first);
+    EXPECT_EQ(lines, kWorkedLines);
+}
+
+// Runs in a child process of this program whose loader refuses Riched20.dll;
+// skipped in a normal run.
+TEST(ResultsWindowWithoutRichEdit, Child) {
+    char flag[4];
+    if (!::GetEnvironmentVariableA("SUMVANE_NO_RICHEDIT", flag, sizeof(flag))) GTEST_SKIP();
+    ASSERT_EQ(rich_edit_library, nullptr);
+    if (HMODULE loaded = ::LoadLibraryA("Riched20.dll")) {
+        ::FreeLibrary(loaded);
+        FAIL() << "the loader did not refuse Riched20.dll";
+    }
+    HasherList none;
+    CHashReport report(none, "x", 0, 1);
+    try {
+        ShowResults(nullptr, report);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Could not load Riched20.dll");
+    }
+    EXPECT_FALSE(mouse_hook);
+    EXPECT_EQ(console_window, nullptr);
+    EXPECT_EQ(results_window, nullptr);
+    EXPECT_EQ(rich_edit_library, nullptr);
+}
+
+// Wine takes loader overrides for a program by its file name from the
+// registry, so a copy of this program under its own name runs without
+// Riched20.dll while everything else in the prefix keeps it.
+TEST(ResultsWindowWithoutRichEdit, FailsWithItsMessage) {
+    const char kChild[] = "sumvane-no-riched20.exe";
+    const char kOverrides[] = "Software\\Wine\\AppDefaults\\sumvane-no-riched20.exe\\DllOverrides";
+    char self[MAX_PATH], dir[MAX_PATH];
+    ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+    ::GetTempPathA(MAX_PATH, dir);
+    const std::string child = std::string(dir) + kChild;
+    ASSERT_TRUE(::CopyFileA(self, child.c_str(), FALSE));
+    ASSERT_EQ(::RegSetKeyValueA(HKEY_CURRENT_USER, kOverrides, "riched20", REG_SZ, "", 1), ERROR_SUCCESS);
+    std::string cmd = "\"" + child + "\" --gtest_filter=ResultsWindowWithoutRichEdit.Child";
+    ::SetEnvironmentVariableA("SUMVANE_NO_RICHEDIT", "1");
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    const BOOL started = ::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    ::SetEnvironmentVariableA("SUMVANE_NO_RICHEDIT", nullptr);
+    DWORD code = 99;
+    if (started) {
+        if (::WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 98);
+        ::GetExitCodeProcess(pi.hProcess, &code);
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+    }
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\sumvane-no-riched20.exe");
+    ::DeleteFileA(child.c_str());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(code, 0u);
+}
+
+}  // namespace
