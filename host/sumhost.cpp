@@ -11,6 +11,7 @@
 
 Options g_opts;
 DWORD g_main_thread = 0;
+LARGE_INTEGER g_entry_time;
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr DWORD kWatchdogMs = 120000;
                  "       [--set ID=TEXT] [--check ID=0|1] [--preset N] [--click ID] [--dump-dialog]\n"
                  "       [--cancel-progress] [--cancel-progress-after N] [--cancel-progress-by button|escape|close]\n"
                  "       [--dump-progress] [--stats] [--dump-info] [--console-window]\n"
-                 "       [--results-script STEP,STEP*N,...] FILE\n");
+                 "       [--results-script STEP,STEP*N,...] [--timing] FILE\n");
     std::exit(2);
 }
 
@@ -126,6 +127,7 @@ void ParseArgs(int argc, char** argv) {
             else Usage("--cancel-progress-by takes button, escape or close");
         } else if (!std::strcmp(a, "--dump-progress")) g_opts.dump_progress = true;
         else if (!std::strcmp(a, "--stats")) g_opts.stats = true;
+        else if (!std::strcmp(a, "--timing")) g_opts.timing = true;
         else if (!std::strcmp(a, "--dump-info")) g_opts.dump_info = true;
         else if (!std::strcmp(a, "--console-window")) g_opts.console_window = true;
         else if (!std::strcmp(a, "--fill-path")) g_opts.fill_path = true;
@@ -229,6 +231,13 @@ DWORD WINAPI AutomationThread(void*) {
             else if (::GetDlgItem(w, 1001)) {
                 handled.insert(w);
                 Progress();
+                if (g_opts.timing) {
+                    LARGE_INTEGER now, freq;
+                    ::QueryPerformanceCounter(&now);
+                    ::QueryPerformanceFrequency(&freq);
+                    Out("timing: entry-to-results-us=%lld",
+                        (now.QuadPart - g_entry_time.QuadPart) * 1000000 / freq.QuadPart);
+                }
                 ::InterlockedExchange(&g_driving_results, 1);
                 DriveResultsWindow(w);
                 ::InterlockedExchange(&g_driving_results, 0);
@@ -260,7 +269,20 @@ void Out(const char* format, ...) {
 
 void Progress() { ::InterlockedExchange(&g_last_progress, static_cast<LONG>(::GetTickCount())); }
 
+// `sumhost.exe --keep-desktop`: holds a hidden window until killed. Under Wine
+// the desktop process ends with its last client and takes about a second to
+// start again, so a test run keeps one client alive for all its programs.
+int KeepDesktop() {
+    HWND w = ::CreateWindowExA(0, "STATIC", "sumhost-keep-desktop", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                               ::GetModuleHandleA(nullptr), nullptr);
+    if (!w) return 2;
+    MSG msg;
+    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) ::DispatchMessageA(&msg);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && !std::strcmp(argv[1], "--keep-desktop")) return KeepDesktop();
     ::InitializeCriticalSection(&g_out_lock);
     ParseArgs(argc, argv);
     g_main_thread = ::GetCurrentThreadId();
@@ -333,6 +355,7 @@ int main(int argc, char** argv) {
     for (unsigned run = 0; run < g_opts.runs; ++run) {
         if (g_opts.has_clipboard) PrepareClipboard();
         Progress();
+        ::QueryPerformanceCounter(&g_entry_time);
         const int result = entry(call.data());
         // What the automation prints about a results window comes before the result.
         for (int i = 0; i < 500 && g_driving_results; ++i) ::Sleep(10);

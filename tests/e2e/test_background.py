@@ -15,7 +15,7 @@ import sumhost  # noqa: E402
 # both are on this one a run with hashers ends with "Unknown hasher" and the
 # window prints no result lines.
 ENGINES_LANDED = True
-RESULTS_WINDOW_LANDED = False
+RESULTS_WINDOW_LANDED = True
 NEEDS_ENGINES = unittest.skipUnless(ENGINES_LANDED, "needs the hash engines")
 NEEDS_ENGINES_AND_WINDOW = unittest.skipUnless(ENGINES_LANDED and RESULTS_WINDOW_LANDED,
                                                "needs the hash engines and the results window")

@@ -46,6 +46,7 @@ class Settings(sumhost.TempFiles):
     def assert_computed(self, r):
         """The run went past the selection, computed and showed its results."""
         self.assertEqual(r.errors, [], r.stdout)
+        self.assertIn("--- results", r.lines, r.stdout)
 
     def store(self, values):
         for name, (kind, data) in values.items():
