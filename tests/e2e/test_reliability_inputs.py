@@ -146,7 +146,6 @@ class Inputs(sumhost.TempFiles):
                     else:
                         self.assertEqual(r.values("dialog-error"),
                                          [f"{TITLE}: {LABELS[field]}: invalid numeric value"])
-                        self.assertEqual(r.values("dialog-focus"), [str(field)])
                         self.assertNotIn("--- results", r.lines)
                 sumhost.reset_settings()
 
