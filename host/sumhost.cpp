@@ -30,7 +30,8 @@ constexpr DWORD kWatchdogMs = 120000;
                  "       [--set ID=TEXT] [--check ID=0|1] [--preset N] [--click ID] [--dump-dialog]\n"
                  "       [--cancel-progress] [--cancel-progress-after N] [--cancel-progress-by button|escape|close]\n"
                  "       [--dump-progress] [--stats] [--dump-info] [--console-window]\n"
-                 "       [--results-script STEP,STEP*N,...] [--timing] FILE\n");
+                 "       [--results-script STEP,STEP*N,...] [--timing] [--volatile-hkcu] FILE\n"
+                 "       sumhost.exe --hold-clipboard MS\n");
     std::exit(2);
 }
 
@@ -131,6 +132,7 @@ void ParseArgs(int argc, char** argv) {
         else if (!std::strcmp(a, "--dump-info")) g_opts.dump_info = true;
         else if (!std::strcmp(a, "--console-window")) g_opts.console_window = true;
         else if (!std::strcmp(a, "--fill-path")) g_opts.fill_path = true;
+        else if (!std::strcmp(a, "--volatile-hkcu")) g_opts.volatile_hkcu = true;
         else if (!std::strcmp(a, "--results-script")) {
             const char* v = next();
             if (!v || !*v) Usage(a);
@@ -295,11 +297,13 @@ int KeepDesktop() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && !std::strcmp(argv[1], "--keep-desktop")) return KeepDesktop();
+    if (argc == 3 && !std::strcmp(argv[1], "--hold-clipboard")) return HoldClipboard(static_cast<unsigned>(std::atoi(argv[2])));
     ::InitializeCriticalSection(&g_out_lock);
     ParseArgs(argc, argv);
     g_main_thread = ::GetCurrentThreadId();
     g_opts.path = WindowsPath(g_opts.file);
     if (g_opts.console_window) PrepareConsole();
+    if (g_opts.volatile_hkcu) PrepareVolatileCurrentUser();
 
     std::string module = g_opts.module;
     if (module.empty()) {
@@ -375,6 +379,7 @@ int main(int argc, char** argv) {
         Out("result: %d", result);
         if (g_opts.stats) PrintStats();
     }
+    if (g_opts.volatile_hkcu) RestoreCurrentUser();
     std::fflush(stdout);
     // Leave without unloading: a real host keeps its modules until it exits.
     ::ExitProcess(0);

@@ -44,6 +44,7 @@ struct Options {
     bool dump_info = false;          // --dump-info: print the handshake's records
     bool console_window = false;     // --console-window: give the process a real console window
     bool fill_path = false;          // --fill-path: path field filled to all 260 bytes, no zero
+    bool volatile_hkcu = false;      // --volatile-hkcu: HKCU is a volatile key, no settings key can be made
     std::vector<std::string> results_script;  // --results-script STEP,STEP*N,...: see drive_results.cpp
 };
 
@@ -67,6 +68,14 @@ void DriveResultsWindow(HWND window);
 void PrepareClipboard();
 // --console-window: a console with a real window, stdout still reaching the pipe.
 void PrepareConsole();
+// --volatile-hkcu: HKEY_CURRENT_USER of this process becomes a fresh volatile
+// key, under which the module's non-volatile settings key cannot be created;
+// RestoreCurrentUser removes it again.
+void PrepareVolatileCurrentUser();
+void RestoreCurrentUser();
+// `sumhost.exe --hold-clipboard MS`: holds the clipboard open for MS
+// milliseconds, printing `holding` once it has it; exit code 1 when it cannot.
+int HoldClipboard(unsigned ms);
 
 // `stats: handles=N threads=N windows=N` for this process.
 void PrintStats();

@@ -29,7 +29,7 @@ constexpr int kAlgorithmBoxes[AlgorithmCount] = {
 };
 
 constexpr uint64_t kAllOnes = ~uint64_t{0};
-constexpr int kFieldBuffer = 256;
+constexpr size_t kMaxFieldChars = 255;
 
 // A failure other than a field error inside the dialog procedure (only running
 // out of memory can occur there). It ends the dialog and is thrown again by
@@ -67,16 +67,29 @@ private:
     HDC dc_;
 };
 
+// The field's whole text with spaces trimmed from both ends. It is read whole,
+// not into a buffer of 256 bytes: cut at 255 characters, a longer text could
+// read as another number than the one typed.
 std::string GetFieldText(HWND dialog, int id, const char* label) {
-    char buffer[kFieldBuffer] = {};
-    const UINT length = ::GetDlgItemTextA(dialog, id, buffer, kFieldBuffer);
-    if (length != 0) ::StrTrimA(buffer, " ");
-    if (length == 0 || buffer[0] == 0) throw CCtlException(label, " can't be empty", id);
-    return buffer;
+    const HWND control = ::GetDlgItem(dialog, id);
+    const int length = control ? ::GetWindowTextLengthA(control) : 0;
+    std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+    if (length > 0) ::GetWindowTextA(control, &text[0], length + 1);
+    ::StrTrimA(&text[0], " ");
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    if (text.empty()) throw CCtlException(label, " can't be empty", id);
+    return text;
+}
+
+// ParseNumber for a field's text; a text above 255 characters is refused as
+// not a number rather than cut short.
+uint64_t ParseField(const std::string& text, int id, const char* label) {
+    if (text.size() > kMaxFieldChars) throw CCtlException(label, ": invalid numeric value", id);
+    return ParseNumber(text, id, label);
 }
 
 uint64_t GetFieldNumber(HWND dialog, int id, const char* label) {
-    return ParseNumber(GetFieldText(dialog, id, label), id, label);
+    return ParseField(GetFieldText(dialog, id, label), id, label);
 }
 
 bool IsFieldInRange(HWND dialog, int id, uint64_t low, uint64_t high) {
@@ -154,10 +167,10 @@ BOOL AcceptSelection(HWND dialog) {
         const std::string init_text = GetFieldText(dialog, IDC_CM_INIT, "cm_init");
         const std::string xorout_text = GetFieldText(dialog, IDC_CM_XOROUT, "cm_xorot");
 
-        const uint64_t width = ParseNumber(width_text, IDC_CM_WIDTH, "cm_width");
-        const uint64_t poly = ParseNumber(poly_text, IDC_CM_POLY, "cm_poly");
-        (void)ParseNumber(init_text, IDC_CM_INIT, "cm_init");
-        (void)ParseNumber(xorout_text, IDC_CM_XOROUT, "cm_xorot");
+        const uint64_t width = ParseField(width_text, IDC_CM_WIDTH, "cm_width");
+        const uint64_t poly = ParseField(poly_text, IDC_CM_POLY, "cm_poly");
+        (void)ParseField(init_text, IDC_CM_INIT, "cm_init");
+        (void)ParseField(xorout_text, IDC_CM_XOROUT, "cm_xorot");
 
         if (width < 8 || width > 64) throw CCtlException("cm_width", " must be in range [8...64]", IDC_CM_WIDTH);
         if (poly > WidthMask(static_cast<unsigned>(width)))
