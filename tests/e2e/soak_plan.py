@@ -107,11 +107,15 @@ def make_long_use_files(folder):
         "small": os.path.join(folder, "check.bin"),
         "empty": os.path.join(folder, "empty.bin"),
         "large": os.path.join(folder, "large.bin"),
+        "short": os.path.join(folder, "short.bin"),
     }
     with open(paths["small"], "wb") as f:
         f.write(b"123456789")
     open(paths["empty"], "wb").close()
+    # Large enough that a cancel at once is taken long before the end.
     with open(paths["large"], "wb") as f:
+        f.write(random.Random(5).randbytes(1 << 20))
+    with open(paths["short"], "wb") as f:
         f.write(bytes(i % 253 for i in range(20000)))
     return paths
 
@@ -125,7 +129,7 @@ def long_use_kinds(paths):
         ("empty-file", paths["empty"]),
         ("background-cancelled", "%s --cancel-progress %s" % (MD5_ONLY, paths["large"])),
         # The range runs past the end of the file: the worker's read finds nothing.
-        ("background-fails", "%s --block-raw 0:0:30000 %s" % (MD5_ONLY, paths["large"])),
+        ("background-fails", "%s --block-raw 0:0:30000 %s" % (MD5_ONLY, paths["short"])),
     ]
 
 

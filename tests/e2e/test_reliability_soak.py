@@ -34,7 +34,8 @@ class LongUse(sumhost.TempFiles):
         self.assertEqual(len(invs), INVOCATIONS)
         problems = [(i, kind, soak_plan.check_long_use(kind, inv))
                     for i, ((kind, _), inv) in enumerate(zip(plan, invs))]
-        self.assertEqual([p for p in problems if p[2]][:5], [])
+        bad = [p for p in problems if p[2]]
+        self.assertEqual(bad[:5], [], bad and invs[bad[0][0]].lines)
 
         rounds = len(soak_plan.long_use_kinds(paths))
         first, first_round, last = invs[0].stats, invs[rounds - 1].stats, invs[-1].stats
