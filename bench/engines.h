@@ -74,6 +74,23 @@ inline uint64_t PlainTableLoop(const uint8_t* d, size_t n) {
     return c ^ 0xFFFFFFFFu;
 }
 
+// Reference: the same loop for the most-significant-bit-first CRC-32/MPEG-2.
+inline uint64_t PlainTableLoopMsb(const uint8_t* d, size_t n) {
+    static uint32_t table[256];
+    static bool built = false;
+    if (!built) {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i << 24;
+            for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+            table[i] = c;
+        }
+        built = true;
+    }
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) c = (c << 8) ^ table[((c >> 24) ^ d[i]) & 0xFF];
+    return c;
+}
+
 // Reference: the textbook most-significant-bit-first bit loop in a register of
 // exactly the width.
 template <typename R>
@@ -105,6 +122,7 @@ inline std::vector<Subject> Subjects() {
         Hasher("SHA384", [] { return std::make_unique<CSHA384Hash>(); }),
         Hasher("SHA512", [] { return std::make_unique<CSHA512Hash>(); }),
         {"baseline byte-wise table", [](const uint8_t* d, size_t n, size_t) { return PlainTableLoop(d, n); }},
+        {"baseline byte-wise table msb", [](const uint8_t* d, size_t n, size_t) { return PlainTableLoopMsb(d, n); }},
         {"baseline bit-wise uint8_t", [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint8_t>(d, n, 0x07); }},
         {"baseline bit-wise uint16_t", [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint16_t>(d, n, 0x1021); }},
         {"baseline bit-wise uint32_t", [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint32_t>(d, n, 0x04c11db7u); }},

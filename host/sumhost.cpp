@@ -300,7 +300,19 @@ DWORD WINAPI AutomationThread(void*) {
         for (HWND w : windows) {
             if (handled.count(w) || !::IsWindowVisible(w) || !IsDialog(w)) continue;
             ::InterlockedExchange(&g_driving, 1);
-            if (::GetDlgItem(w, 1028)) { handled.insert(w); Progress(); DriveSelectDialog(w); Progress(); }
+            if (::GetDlgItem(w, 1028)) {
+                handled.insert(w);
+                Progress();
+                if (g_opts.timing) {
+                    LARGE_INTEGER now, freq;
+                    ::QueryPerformanceCounter(&now);
+                    ::QueryPerformanceFrequency(&freq);
+                    Out("timing: entry-to-dialog-us=%lld",
+                        (now.QuadPart - g_entry_time.QuadPart) * 1000000 / freq.QuadPart);
+                }
+                DriveSelectDialog(w);
+                Progress();
+            }
             else if (::GetDlgItem(w, 1032)) { handled.insert(w); Progress(); DriveProgressDialog(w); Progress(); }
             else if (::GetDlgItem(w, 1001)) {
                 handled.insert(w);

@@ -40,7 +40,7 @@ struct Options {
     enum { ByButton, ByEscape, ByClose } cancel_progress_by = ByButton;  // --cancel-progress-by
     bool dump_progress = false;      // --dump-progress: print each progress text seen
     bool stats = false;              // --stats
-    bool timing = false;             // --timing: microseconds from the entry call to the results window
+    bool timing = false;             // --timing: microseconds from the entry call to the selection dialog and to the results window
     bool dump_info = false;          // --dump-info: print the handshake's records
     bool console_window = false;     // --console-window: give the process a real console window
     bool fill_path = false;          // --fill-path: path field filled to all 260 bytes, no zero

@@ -302,8 +302,14 @@ TEST_F(ResultsWindowTest, AltArrowsMoveTheWindow) {
             ::Sleep(50);
             for (WORD k : c.keys) Key(k, false);
             for (auto it = c.keys.rbegin(); it != c.keys.rend(); ++it) Key(*it, true);
-            ::Sleep(150);
+            // Input reaches the window late on a busy machine: wait for the expected
+            // place (at once for the cases that must not move), then take what is there.
             RECT r;
+            WaitFor([&] {
+                ::GetWindowRect(w, &r);
+                return r.left == c.to_x && r.top == c.to_y;
+            }, 3000);
+            ::Sleep(50);
             ::GetWindowRect(w, &r);
             got.push_back({r.left, r.top});
         }
