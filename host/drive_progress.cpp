@@ -1,7 +1,9 @@
 // Drives the progress dialog: follows its percentage text (each change keeps
 // the watchdog quiet; --dump-progress prints it) and, with --cancel-progress,
 // cancels the way a user would: the Cancel button, Escape or the close command,
-// as soon as the dialog shows or once --cancel-progress-after's percent is shown.
+// as soon as the dialog shows or once --cancel-progress-after's percent is shown;
+// with --truncate-at-percent or --grow-at-percent it changes the file's size
+// once that percent is shown.
 #include "sumhost.h"
 
 #include <cstdio>
@@ -45,6 +47,24 @@ void Cancel(HWND dialog) {
     }
 }
 
+// The file changes under the running worker, as another program might change it.
+void ChangeFile(bool grow) {
+    HANDLE f = ::CreateFileA(g_opts.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) { Out("host: cannot change %s", g_opts.path.c_str()); return; }
+    if (grow) {
+        static const std::string tail(64 * 1024, '\xEE');
+        LARGE_INTEGER zero = {};
+        DWORD written = 0;
+        if (!::SetFilePointerEx(f, zero, nullptr, FILE_END) ||
+            !::WriteFile(f, tail.data(), static_cast<DWORD>(tail.size()), &written, nullptr))
+            Out("host: cannot grow %s", g_opts.path.c_str());
+    } else if (!::SetEndOfFile(f)) {  // the new handle stands at offset 0
+        Out("host: cannot truncate %s", g_opts.path.c_str());
+    }
+    ::CloseHandle(f);
+}
+
 }  // namespace
 
 void DriveProgressDialog(HWND dialog) {
@@ -54,6 +74,7 @@ void DriveProgressDialog(HWND dialog) {
         Cancel(dialog);
         cancelled = true;
     }
+    bool changed = false;
     std::string last;
     while (::IsWindow(dialog)) {
         const std::string now = ReadText(text);
@@ -62,8 +83,15 @@ void DriveProgressDialog(HWND dialog) {
             Progress();
             if (g_opts.dump_progress) Out("progress: %s", now.c_str());
             int percent = -1;
-            if (!cancelled && g_opts.cancel_progress && std::sscanf(now.c_str(), "(%d%%", &percent) == 1 &&
-                percent >= g_opts.cancel_progress_after) {
+            std::sscanf(now.c_str(), "(%d%%", &percent);
+            if (!changed && percent >= 0 && (g_opts.truncate_at_percent >= 0 || g_opts.grow_at_percent >= 0)) {
+                const bool grow = g_opts.grow_at_percent >= 0;
+                if (percent >= (grow ? g_opts.grow_at_percent : g_opts.truncate_at_percent)) {
+                    ChangeFile(grow);
+                    changed = true;
+                }
+            }
+            if (!cancelled && g_opts.cancel_progress && percent >= 0 && percent >= g_opts.cancel_progress_after) {
                 Cancel(dialog);
                 cancelled = true;
             }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <set>
 
 #include "module/host_records.h"
@@ -18,6 +19,7 @@ namespace {
 CRITICAL_SECTION g_out_lock;
 volatile LONG g_last_progress = 0;
 volatile LONG g_driving_results = 0;  // the automation thread still reports on a results window
+volatile LONG g_driving = 0;          // the automation thread works a window (reads g_opts)
 constexpr uint32_t kCookie = 0x5A17C0DE;
 constexpr DWORD kWatchdogMs = 120000;
 
@@ -30,8 +32,17 @@ constexpr DWORD kWatchdogMs = 120000;
                  "       [--set ID=TEXT] [--check ID=0|1] [--preset N] [--click ID] [--dump-dialog]\n"
                  "       [--cancel-progress] [--cancel-progress-after N] [--cancel-progress-by button|escape|close]\n"
                  "       [--dump-progress] [--stats] [--dump-info] [--console-window]\n"
-                 "       [--results-script STEP,STEP*N,...] [--timing] [--volatile-hkcu] FILE\n"
-                 "       sumhost.exe --hold-clipboard MS\n");
+                 "       [--results-script STEP,STEP*N,...] [--timing] [--fill-path] [--fill-path-text TEXT]\n"
+                 "       [--truncate-at-percent N] [--grow-at-percent N] [--delete-before-open] [--lock-file]\n"
+                 "       [--plan FILE] [--volatile-hkcu] FILE\n"
+                 "       sumhost.exe --hold-clipboard MS\n"
+                 "  --plan FILE: each non-empty line of FILE is one invocation, given as options (and\n"
+                 "    optionally its own FILE) added to the command line's; --runs repeats the plan.\n"
+                 "  --truncate-at-percent N / --grow-at-percent N: once the progress dialog shows N%%,\n"
+                 "    cut FILE to 0 bytes / append 64 KiB to it.\n"
+                 "  --delete-before-open: delete FILE right after answering the file-information request.\n"
+                 "  --lock-file: hold FILE open for reading and writing, without read sharing, during each run.\n"
+                 "  --fill-path-text TEXT: the path field holds TEXT padded with 'A' to all 260 bytes, no zero.\n");
     std::exit(2);
 }
 
@@ -73,66 +84,70 @@ std::pair<int, std::string> IdValue(const char* text, const char* option) {
     return {static_cast<int>(Number(std::string(text, eq).c_str(), option)), eq + 1};
 }
 
-void ParseArgs(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (!std::strcmp(a, "--module")) { const char* v = next(); if (!v) Usage(a); g_opts.module = v; }
-        else if (!std::strcmp(a, "--host-version")) g_opts.host_version = static_cast<unsigned>(Number(next(), a));
-        else if (!std::strcmp(a, "--offset")) g_opts.offset = Number(next(), a);
+// Fills `o` from host options; a FILE among them replaces the one `o` holds
+// when `file_replaces` (a plan line over the command line's FILE).
+void ParseArgs(Options& o, const std::vector<std::string>& words, bool file_replaces) {
+    bool file_given = false;
+    const int argc = static_cast<int>(words.size());
+    for (int i = 0; i < argc; ++i) {
+        const char* a = words[i].c_str();
+        auto next = [&]() -> const char* { return i + 1 < argc ? words[++i].c_str() : nullptr; };
+        if (!std::strcmp(a, "--module")) { const char* v = next(); if (!v) Usage(a); o.module = v; }
+        else if (!std::strcmp(a, "--host-version")) o.host_version = static_cast<unsigned>(Number(next(), a));
+        else if (!std::strcmp(a, "--offset")) o.offset = Number(next(), a);
         else if (!std::strcmp(a, "--block")) {
             auto v = Numbers(next(), a, 2);
-            g_opts.has_block = true;
-            g_opts.block_end1 = v[0];
-            g_opts.block_end2 = v[1];
-            g_opts.block_length = (v[1] > v[0] ? v[1] - v[0] : v[0] - v[1]) + 1;
+            o.has_block = true;
+            o.block_end1 = v[0];
+            o.block_end2 = v[1];
+            o.block_length = (v[1] > v[0] ? v[1] - v[0] : v[0] - v[1]) + 1;
         } else if (!std::strcmp(a, "--block-raw")) {
             auto v = Numbers(next(), a, 3);
-            g_opts.has_block = true;
-            g_opts.block_end1 = v[0];
-            g_opts.block_end2 = v[1];
-            g_opts.block_length = v[2];
-        } else if (!std::strcmp(a, "--size")) { g_opts.has_size = true; g_opts.size = Number(next(), a); }
-        else if (!std::strcmp(a, "--call-size")) g_opts.call_size = static_cast<uint32_t>(Number(next(), a));
-        else if (!std::strcmp(a, "--refuse-info")) g_opts.refuse_info = true;
-        else if (!std::strcmp(a, "--error-result")) g_opts.error_result = static_cast<int>(Number(next(), a));
-        else if (!std::strcmp(a, "--clipboard")) { const char* v = next(); if (!v) Usage(a); g_opts.has_clipboard = true; g_opts.clipboard = v; }
-        else if (!std::strcmp(a, "--runs")) g_opts.runs = static_cast<unsigned>(Number(next(), a));
+            o.has_block = true;
+            o.block_end1 = v[0];
+            o.block_end2 = v[1];
+            o.block_length = v[2];
+        } else if (!std::strcmp(a, "--size")) { o.has_size = true; o.size = Number(next(), a); }
+        else if (!std::strcmp(a, "--call-size")) o.call_size = static_cast<uint32_t>(Number(next(), a));
+        else if (!std::strcmp(a, "--refuse-info")) o.refuse_info = true;
+        else if (!std::strcmp(a, "--error-result")) o.error_result = static_cast<int>(Number(next(), a));
+        else if (!std::strcmp(a, "--clipboard")) { const char* v = next(); if (!v) Usage(a); o.has_clipboard = true; o.clipboard = v; }
+        else if (!std::strcmp(a, "--runs")) o.runs = static_cast<unsigned>(Number(next(), a));
         else if (!std::strcmp(a, "--auto")) {
             const char* v = next();
-            if (v && !std::strcmp(v, "ok")) g_opts.mode = Options::AutoOk;
-            else if (v && !std::strcmp(v, "cancel")) g_opts.mode = Options::AutoCancel;
+            if (v && !std::strcmp(v, "ok")) o.mode = Options::AutoOk;
+            else if (v && !std::strcmp(v, "cancel")) o.mode = Options::AutoCancel;
             else Usage("--auto takes ok or cancel");
         } else if (!std::strcmp(a, "--set")) {
             auto [id, text] = IdValue(next(), a);
-            g_opts.actions.push_back({ScriptAction::Set, id, text});
+            o.actions.push_back({ScriptAction::Set, id, text});
         } else if (!std::strcmp(a, "--check")) {
             auto [id, text] = IdValue(next(), a);
             if (text != "0" && text != "1") Usage("--check takes ID=0 or ID=1");
-            g_opts.actions.push_back({ScriptAction::Check, id, text});
+            o.actions.push_back({ScriptAction::Check, id, text});
         } else if (!std::strcmp(a, "--preset")) {
-            g_opts.actions.push_back({ScriptAction::Preset, static_cast<int>(Number(next(), a)), ""});
+            o.actions.push_back({ScriptAction::Preset, static_cast<int>(Number(next(), a)), ""});
         } else if (!std::strcmp(a, "--click")) {
-            g_opts.actions.push_back({ScriptAction::Click, static_cast<int>(Number(next(), a)), ""});
-        } else if (!std::strcmp(a, "--dump-dialog")) g_opts.dump_dialog = true;
-        else if (!std::strcmp(a, "--cancel-progress")) g_opts.cancel_progress = true;
+            o.actions.push_back({ScriptAction::Click, static_cast<int>(Number(next(), a)), ""});
+        } else if (!std::strcmp(a, "--dump-dialog")) o.dump_dialog = true;
+        else if (!std::strcmp(a, "--cancel-progress")) o.cancel_progress = true;
         else if (!std::strcmp(a, "--cancel-progress-after")) {
-            g_opts.cancel_progress = true;
-            g_opts.cancel_progress_after = static_cast<int>(Number(next(), a));
+            o.cancel_progress = true;
+            o.cancel_progress_after = static_cast<int>(Number(next(), a));
         } else if (!std::strcmp(a, "--cancel-progress-by")) {
             const char* v = next();
-            g_opts.cancel_progress = true;
-            if (v && !std::strcmp(v, "button")) g_opts.cancel_progress_by = Options::ByButton;
-            else if (v && !std::strcmp(v, "escape")) g_opts.cancel_progress_by = Options::ByEscape;
-            else if (v && !std::strcmp(v, "close")) g_opts.cancel_progress_by = Options::ByClose;
+            o.cancel_progress = true;
+            if (v && !std::strcmp(v, "button")) o.cancel_progress_by = Options::ByButton;
+            else if (v && !std::strcmp(v, "escape")) o.cancel_progress_by = Options::ByEscape;
+            else if (v && !std::strcmp(v, "close")) o.cancel_progress_by = Options::ByClose;
             else Usage("--cancel-progress-by takes button, escape or close");
-        } else if (!std::strcmp(a, "--dump-progress")) g_opts.dump_progress = true;
-        else if (!std::strcmp(a, "--stats")) g_opts.stats = true;
-        else if (!std::strcmp(a, "--timing")) g_opts.timing = true;
-        else if (!std::strcmp(a, "--dump-info")) g_opts.dump_info = true;
-        else if (!std::strcmp(a, "--console-window")) g_opts.console_window = true;
-        else if (!std::strcmp(a, "--fill-path")) g_opts.fill_path = true;
-        else if (!std::strcmp(a, "--volatile-hkcu")) g_opts.volatile_hkcu = true;
+        } else if (!std::strcmp(a, "--dump-progress")) o.dump_progress = true;
+        else if (!std::strcmp(a, "--stats")) o.stats = true;
+        else if (!std::strcmp(a, "--timing")) o.timing = true;
+        else if (!std::strcmp(a, "--dump-info")) o.dump_info = true;
+        else if (!std::strcmp(a, "--console-window")) o.console_window = true;
+        else if (!std::strcmp(a, "--fill-path")) o.fill_path = true;
+        else if (!std::strcmp(a, "--volatile-hkcu")) o.volatile_hkcu = true;
         else if (!std::strcmp(a, "--results-script")) {
             const char* v = next();
             if (!v || !*v) Usage(a);
@@ -140,14 +155,67 @@ void ParseArgs(int argc, char** argv) {
             for (size_t pos = 0, comma; pos <= list.size(); pos = comma + 1) {
                 comma = list.find(',', pos);
                 if (comma == std::string::npos) comma = list.size();
-                if (comma > pos) g_opts.results_script.push_back(list.substr(pos, comma - pos));
+                if (comma > pos) o.results_script.push_back(list.substr(pos, comma - pos));
             }
         }
+        else if (!std::strcmp(a, "--plan")) { const char* v = next(); if (!v) Usage(a); o.plan = v; }
+        else if (!std::strcmp(a, "--truncate-at-percent")) o.truncate_at_percent = static_cast<int>(Number(next(), a));
+        else if (!std::strcmp(a, "--grow-at-percent")) o.grow_at_percent = static_cast<int>(Number(next(), a));
+        else if (!std::strcmp(a, "--delete-before-open")) o.delete_before_open = true;
+        else if (!std::strcmp(a, "--lock-file")) o.lock_file = true;
+        else if (!std::strcmp(a, "--fill-path-text")) {
+            const char* v = next();
+            if (!v) Usage(a);
+            o.fill_path = true;
+            o.fill_path_text = v;
+        }
         else if (a[0] == '-' && a[1] == '-') { std::fprintf(stderr, "sumhost: unknown option %s\n", a); std::exit(2); }
-        else if (g_opts.file.empty()) g_opts.file = a;
+        else if (file_given) Usage("more than one FILE");
+        else if (o.file.empty() || file_replaces) { o.file = a; file_given = true; }
         else Usage("more than one FILE");
     }
-    if (g_opts.file.empty()) Usage("no FILE");
+}
+
+// Words of one plan line: split at blanks, "..." keeps blanks (no escapes, so
+// Windows paths stay as written).
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> out;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : line) {
+        if (c == '"') { quoted = !quoted; any = true; }
+        else if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+            if (any) out.push_back(word);
+            word.clear();
+            any = false;
+        } else { word += c; any = true; }
+    }
+    if (any) out.push_back(word);
+    return out;
+}
+
+// One Options per invocation: the command line's alone, or each plan line over it.
+std::vector<Options> Invocations(const Options& base) {
+    std::vector<Options> out;
+    if (base.plan.empty()) {
+        if (base.file.empty()) Usage("no FILE");
+        out.push_back(base);
+        return out;
+    }
+    FILE* f = std::fopen(base.plan.c_str(), "r");
+    if (!f) { std::fprintf(stderr, "sumhost: cannot read plan %s\n", base.plan.c_str()); std::exit(2); }
+    char buf[8192];
+    while (std::fgets(buf, sizeof(buf), f)) {
+        std::vector<std::string> words = Words(buf);
+        if (words.empty()) continue;
+        Options o = base;
+        ParseArgs(o, words, true);
+        if (o.file.empty()) Usage("a plan line without FILE");
+        out.push_back(std::move(o));
+    }
+    std::fclose(f);
+    if (out.empty()) Usage("empty plan");
+    return out;
 }
 
 // A Unix path (as scripts pass it under Wine) becomes the Windows path Wine
@@ -181,6 +249,8 @@ int __cdecl HostRequest(void* record) {
         auto* info = static_cast<host::HostFileInfo*>(record);
         if (g_opts.fill_path) {
             std::memset(info->path, 'A', sizeof(info->path));
+            std::memcpy(info->path, g_opts.fill_path_text.data(),
+                        std::min(g_opts.fill_path_text.size(), sizeof(info->path)));
         } else {
             std::strncpy(info->path, g_opts.path.c_str(), sizeof(info->path) - 1);
             info->path[sizeof(info->path) - 1] = 0;
@@ -194,6 +264,9 @@ int __cdecl HostRequest(void* record) {
         info->block_end1 = g_opts.has_block ? g_opts.block_end1 : 0;
         info->block_end2 = g_opts.has_block ? g_opts.block_end2 : 0;
         info->block_length = g_opts.has_block ? g_opts.block_length : 0;
+        // Reported, then gone before the module opens it.
+        if (g_opts.delete_before_open && !::DeleteFileA(g_opts.path.c_str()))
+            Out("host: cannot delete %s", g_opts.path.c_str());
         return 0;
     }
     if (hdr->command == host::kCommandErrorMessage) {
@@ -228,6 +301,7 @@ DWORD WINAPI AutomationThread(void*) {
         }
         for (HWND w : windows) {
             if (handled.count(w) || !::IsWindowVisible(w) || !IsDialog(w)) continue;
+            ::InterlockedExchange(&g_driving, 1);
             if (::GetDlgItem(w, 1028)) {
                 handled.insert(w);
                 Progress();
@@ -257,6 +331,7 @@ DWORD WINAPI AutomationThread(void*) {
                 ::InterlockedExchange(&g_driving_results, 0);
                 Progress();
             }
+            ::InterlockedExchange(&g_driving, 0);
         }
         if (::GetTickCount() - static_cast<DWORD>(g_last_progress) > kWatchdogMs) {
             Out("host-timeout");
@@ -299,9 +374,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && !std::strcmp(argv[1], "--keep-desktop")) return KeepDesktop();
     if (argc == 3 && !std::strcmp(argv[1], "--hold-clipboard")) return HoldClipboard(static_cast<unsigned>(std::atoi(argv[2])));
     ::InitializeCriticalSection(&g_out_lock);
-    ParseArgs(argc, argv);
+    Options base;
+    ParseArgs(base, std::vector<std::string>(argv + 1, argv + argc), false);
+    std::vector<Options> plan = Invocations(base);
+    for (Options& o : plan) o.path = WindowsPath(o.file);
+    g_opts = plan.front();
     g_main_thread = ::GetCurrentThreadId();
-    g_opts.path = WindowsPath(g_opts.file);
     if (g_opts.console_window) PrepareConsole();
     if (g_opts.volatile_hkcu) PrepareVolatileCurrentUser();
 
@@ -359,25 +437,41 @@ int main(int argc, char** argv) {
     auto entry = reinterpret_cast<EntryFn>(static_cast<uintptr_t>(entry_address));
 
     Progress();
-    const bool automated = g_opts.mode != Options::Interactive || g_opts.cancel_progress || g_opts.dump_progress;
+    bool automated = false;
+    for (const Options& o : plan)
+        automated = automated || o.mode != Options::Interactive || o.cancel_progress || o.dump_progress;
     if (automated) {
         HANDLE t = ::CreateThread(nullptr, 0, AutomationThread, nullptr, 0, nullptr);
         if (!t) { std::fprintf(stderr, "sumhost: cannot start automation thread\n"); return 2; }
         ::CloseHandle(t);
     }
 
-    std::vector<unsigned char> call(g_opts.call_size < 4096 ? 4096 : g_opts.call_size + 16, 0);
-    std::memcpy(call.data(), &g_opts.call_size, 4);
-    for (unsigned run = 0; run < g_opts.runs; ++run) {
-        if (g_opts.has_clipboard) PrepareClipboard();
-        Progress();
-        ::QueryPerformanceCounter(&g_entry_time);
-        const int result = entry(call.data());
-        // What the automation prints about a results window comes before the result.
-        for (int i = 0; i < 500 && g_driving_results; ++i) ::Sleep(10);
-        Progress();
-        Out("result: %d", result);
-        if (g_opts.stats) PrintStats();
+    for (unsigned run = 0; run < base.runs; ++run) {
+        for (const Options& invocation : plan) {
+            // The automation thread reads g_opts only while it works a window,
+            // and every window of the previous invocation is gone by now.
+            for (int i = 0; i < 500 && g_driving; ++i) ::Sleep(10);
+            g_opts = invocation;
+            std::vector<unsigned char> call(g_opts.call_size < 4096 ? 4096 : g_opts.call_size + 16, 0);
+            std::memcpy(call.data(), &g_opts.call_size, 4);
+            if (g_opts.has_clipboard) PrepareClipboard();
+            HANDLE lock = INVALID_HANDLE_VALUE;
+            if (g_opts.lock_file) {
+                // Open for reading and writing, sharing neither reading nor deleting.
+                lock = ::CreateFileA(g_opts.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (lock == INVALID_HANDLE_VALUE) Out("host: cannot lock %s", g_opts.path.c_str());
+            }
+            Progress();
+            ::QueryPerformanceCounter(&g_entry_time);
+            const int result = entry(call.data());
+            // What the automation prints about a results window comes before the result.
+            for (int i = 0; i < 500 && g_driving_results; ++i) ::Sleep(10);
+            if (lock != INVALID_HANDLE_VALUE) ::CloseHandle(lock);
+            Progress();
+            Out("result: %d", result);
+            if (g_opts.stats) PrintStats();
+        }
     }
     if (g_opts.volatile_hkcu) RestoreCurrentUser();
     std::fflush(stdout);

@@ -1,0 +1,208 @@
+"""Plans of many invocations for one sumhost.exe process (--plan), and the
+reading of what such a process printed, invocation by invocation.
+
+Used by test_reliability_*.py and by scripts/soak.
+"""
+import hashlib
+import os
+import random
+import re
+
+import sumhost
+
+# Selection dialog controls.
+ALL, NONE, MD5_BOX, WIDTH = 1029, 1030, 1018, 1025
+MD5_ONLY = "--click %d --check %d=1" % (NONE, MD5_BOX)
+MODIFIED = "Sumvane Error: It looks like the file was modified in the background"
+EMPTY = "Sumvane Error: File is empty"
+
+
+class Invocation:
+    """What the host printed for one entry call: its lines up to `result: N`
+    and the `stats:`/`memory:` lines after it."""
+
+    def __init__(self, lines):
+        self.lines = lines
+
+    def values(self, prefix):
+        p = prefix + ": "
+        return [l[len(p):] for l in self.lines if l.startswith(p)]
+
+    @property
+    def result(self):
+        r = self.values("result")
+        return int(r[0]) if r else None
+
+    @property
+    def errors(self):
+        return self.values("error")
+
+    @property
+    def shown(self):
+        return "--- results" in self.lines
+
+    def md5(self):
+        for l in self.lines:
+            if l.strip().startswith("MD5: "):
+                return l.split(": ", 1)[1]
+        return None
+
+    def file_line(self):
+        for l in self.lines:
+            if l.strip().startswith("FILE: "):
+                return l.split(": ", 1)[1]
+        return None
+
+    @property
+    def stats(self):
+        """(handles, threads, windows) or None."""
+        s = self.values("stats")
+        if not s:
+            return None
+        m = re.fullmatch(r"handles=(\d+) threads=(\d+) windows=(\d+)", s[0])
+        return tuple(int(g) for g in m.groups())
+
+    @property
+    def memory(self):
+        """{'working': N, 'peak-pagefile': N, ...} or {}."""
+        s = self.values("memory")
+        return {k: int(v) for k, v in (kv.split("=") for kv in s[0].split())} if s else {}
+
+
+def split(run):
+    """The host's output as a list of Invocation (the `load:` line dropped)."""
+    out, current, after_result = [], [], False
+    for l in run.lines:
+        if l.startswith("load: "):
+            continue
+        if after_result and not l.startswith(("stats: ", "memory: ")):
+            out.append(Invocation(current))
+            current, after_result = [], False
+        current.append(l)
+        if l.startswith("result: "):
+            after_result = True
+    if current:
+        out.append(Invocation(current))
+    return out
+
+
+def run_plan(lines, plan_path, *args, timeout=1800):
+    """Runs one host process over `lines` (one invocation each, every line
+    naming its own FILE)."""
+    with open(plan_path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return sumhost.run(plan_path, "--plan", plan_path, *args, timeout=timeout)
+
+
+def md5_of(path, length=None):
+    with open(path, "rb") as f:
+        data = f.read() if length is None else f.read(length)
+    return hashlib.md5(data).hexdigest()
+
+
+# ------------------------------------------------------------------ long use
+
+def make_long_use_files(folder):
+    paths = {
+        "small": os.path.join(folder, "check.bin"),
+        "empty": os.path.join(folder, "empty.bin"),
+        "large": os.path.join(folder, "large.bin"),
+        "short": os.path.join(folder, "short.bin"),
+    }
+    with open(paths["small"], "wb") as f:
+        f.write(b"123456789")
+    open(paths["empty"], "wb").close()
+    # Large enough that a cancel at once is taken long before the end.
+    with open(paths["large"], "wb") as f:
+        f.write(random.Random(5).randbytes(1 << 20))
+    with open(paths["short"], "wb") as f:
+        f.write(bytes(i % 253 for i in range(20000)))
+    return paths
+
+
+def long_use_kinds(paths):
+    """(name, plan line) of each kind of invocation the long-use plan mixes."""
+    return [
+        ("ok-all-nine", "--click %d %s" % (ALL, paths["small"])),
+        ("select-cancel", "--auto cancel %s" % paths["small"]),
+        ("validation-error", "--set %d=7 %s" % (WIDTH, paths["small"])),
+        ("empty-file", paths["empty"]),
+        ("background-cancelled", "%s --cancel-progress %s" % (MD5_ONLY, paths["large"])),
+        # The range runs past the end of the file: the worker's read finds nothing.
+        ("background-fails", "%s --block-raw 0:0:30000 %s" % (MD5_ONLY, paths["short"])),
+    ]
+
+
+def long_use_plan(paths, count):
+    kinds = long_use_kinds(paths)
+    return [kinds[i % len(kinds)] for i in range(count)]
+
+
+def check_long_use(kind, inv):
+    """The problem with one long-use invocation, or None."""
+    if inv.result != 0:
+        return "result %r" % inv.result
+    if "host-timeout" in inv.lines:
+        return "host-timeout"
+    expect_errors = {"empty-file": [EMPTY], "background-fails": [MODIFIED]}.get(kind, [])
+    if inv.errors != expect_errors:
+        return "errors %r" % inv.errors
+    if inv.shown != (kind == "ok-all-nine"):
+        return "results window %s" % ("shown" if inv.shown else "missing")
+    if kind == "ok-all-nine" and inv.md5() != "25f9e794323b453885f5181f1b624d0b":
+        return "MD5 %r" % inv.md5()
+    if (kind == "validation-error") != bool(inv.values("dialog-error")):
+        return "dialog-error %r" % inv.values("dialog-error")
+    return None
+
+
+# ------------------------------------------------------------- cancel races
+
+def make_race_files(folder):
+    paths = {"race": os.path.join(folder, "race.bin"), "last-chunk": os.path.join(folder, "last-chunk.bin")}
+    with open(paths["race"], "wb") as f:
+        f.write(random.Random(7).randbytes(1 << 20))
+    # 8193 bytes: chunks of 4096, 4096 and 1 with the percents 49, 99, 100.
+    with open(paths["last-chunk"], "wb") as f:
+        f.write(random.Random(8).randbytes(8193))
+    return paths
+
+
+def race_plan(paths, count, seed):
+    """Background runs cancelled at random moments. The first two invocations
+    (one complete, one cancelled) warm the process up."""
+    rng = random.Random(seed)
+    ways = ("button", "escape", "close")
+    lines = [
+        ("warm-complete", "%s %s" % (MD5_ONLY, paths["race"])),
+        ("warm-cancel", "%s --cancel-progress %s" % (MD5_ONLY, paths["race"])),
+    ]
+    for i in range(count):
+        way = ways[i % 3]
+        if i % 4 == 3:
+            # At the last chunk: after 99% only one byte is left to read.
+            after = rng.choice((49, 99, 99, 100))
+            lines.append(("race", "%s --dump-progress --cancel-progress-by %s --cancel-progress-after %d %s"
+                          % (MD5_ONLY, way, after, paths["last-chunk"])))
+        else:
+            after = rng.choice((0, 1, 50, 98, 99, 100, rng.randint(1, 100), rng.randint(90, 100)))
+            lines.append(("race", "%s --dump-progress --cancel-progress-by %s --cancel-progress-after %d %s"
+                          % (MD5_ONLY, way, after, paths["race"])))
+    return lines
+
+
+def check_race(inv, md5s):
+    """The problem with one cancelled run, or None. A run that reached 100%
+    before the cancel was taken completes; then its results must be right."""
+    if inv.result != 0:
+        return "result %r" % inv.result
+    if "host-timeout" in inv.lines:
+        return "host-timeout"
+    if inv.errors or inv.values("dialog-error"):
+        return "message %r" % (inv.errors + inv.values("dialog-error"))
+    if inv.shown:
+        if "(100% done)" not in inv.values("progress"):
+            return "results without 100%"
+        if inv.md5() not in md5s:
+            return "MD5 %r" % inv.md5()
+    return None
