@@ -138,9 +138,10 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         }
         case WM_HASH_PROGRESS:
             if (dialogEnding) return TRUE;
-            // Taken at once, so the worker hashes on while the text and the bar
-            // draw (under Wine about 2 ms a percent, a fifth of a second a run).
-            ::ReplyMessage(0);
+            // Only the final notification is released early: the worker waits
+            // while a percent is shown, so the text never runs behind the work
+            // and a cancel is taken at the percent the user saw.
+            if (lParam == 100) ::ReplyMessage(0);
             ShowPercent(dialog, static_cast<unsigned>(lParam));
             return TRUE;
         case WM_HASH_FAILED:

@@ -112,9 +112,11 @@ def make_long_use_files(folder):
     with open(paths["small"], "wb") as f:
         f.write(b"123456789")
     open(paths["empty"], "wb").close()
-    # Large enough that a cancel at once is taken long before the end.
+    # Large enough that a cancel at once is taken long before the end: the
+    # worker no longer waits for the dialog to draw each percent, so a small
+    # file can be done before the host sees the dialog. Sparse, so it costs no disk.
     with open(paths["large"], "wb") as f:
-        f.write(random.Random(5).randbytes(1 << 20))
+        f.truncate(256 << 20)
     with open(paths["short"], "wb") as f:
         f.write(bytes(i % 253 for i in range(20000)))
     return paths
@@ -160,8 +162,9 @@ def check_long_use(kind, inv):
 
 def make_race_files(folder):
     paths = {"race": os.path.join(folder, "race.bin"), "last-chunk": os.path.join(folder, "last-chunk.bin")}
+    # Long enough that a cancel at half way is taken well before the end.
     with open(paths["race"], "wb") as f:
-        f.write(random.Random(7).randbytes(1 << 20))
+        f.write(random.Random(7).randbytes(64 << 20))
     # 8193 bytes: chunks of 4096, 4096 and 1 with the percents 49, 99, 100.
     with open(paths["last-chunk"], "wb") as f:
         f.write(random.Random(8).randbytes(8193))
