@@ -211,13 +211,15 @@ bool RunStep(HWND window, const std::string& step) {
         }
     } else if (step == "click-console" || step == "rclick-console" || step == "mclick-console") {
         POINT p;
-        if (!FreeConsolePoint(::GetConsoleWindow(), window, &p)) {
+        if (!FreeConsolePoint(HostConsoleWindow(), window, &p)) {
             Out("results-note: no part of the console window is free");
             return true;
         }
         const char b = step[0];
         Press(p, b == 'r' ? MOUSEEVENTF_RIGHTDOWN : b == 'm' ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_LEFTDOWN,
               b == 'r' ? MOUSEEVENTF_RIGHTUP : b == 'm' ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_LEFTUP);
+        // The press reaches the console too, whose right button opens its own menu.
+        if (b == 'r' && CloseConsoleMenu(1000)) Out("results-note: console menu closed");
     } else {
         return false;
     }
@@ -237,7 +239,7 @@ void DriveResultsWindow(HWND window) {
     if (!g_opts.results_script.empty()) {
         RECT w = {}, c = {};
         ::GetWindowRect(window, &w);
-        if (HWND console = ::GetConsoleWindow()) ::GetWindowRect(console, &c);
+        if (HWND console = HostConsoleWindow()) ::GetWindowRect(console, &c);
         Out("results-geometry: window=%ld,%ld,%ld,%ld console=%ld,%ld,%ld,%ld", w.left, w.top, w.right, w.bottom,
             c.left, c.top, c.right, c.bottom);
         PrintView(first, false);

@@ -335,6 +335,7 @@ DWORD WINAPI AutomationThread(void*) {
         }
         if (::GetTickCount() - static_cast<DWORD>(g_last_progress) > kWatchdogMs) {
             Out("host-timeout");
+            ReleaseConsole();
             ::ExitProcess(3);
         }
         ::Sleep(10);
@@ -395,12 +396,14 @@ int main(int argc, char** argv) {
     HMODULE lib = ::LoadLibraryA(module.c_str());
     if (!lib) {
         std::fprintf(stderr, "sumhost: cannot load module %s (error %lu)\n", module.c_str(), ::GetLastError());
+        ReleaseConsole();
         return 2;
     }
     using LoadFn = int(__cdecl*)(void*);
     auto load = reinterpret_cast<LoadFn>(reinterpret_cast<void*>(::GetProcAddress(lib, "Hem_Load")));
     if (!load) {
         std::fprintf(stderr, "sumhost: %s has no export Hem_Load\n", module.c_str());
+        ReleaseConsole();
         return 2;
     }
 
@@ -418,7 +421,10 @@ int main(int argc, char** argv) {
     uint32_t info_address;
     std::memcpy(&info_address, load_info + 276, 4);
     if (g_opts.dump_info) Out("offset276: 0x%08x", info_address);
-    if (loaded != 0) return 1;
+    if (loaded != 0) {
+        ReleaseConsole();
+        return 1;
+    }
 
     const unsigned char* info = reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(info_address));
     if (g_opts.dump_info) {
@@ -475,6 +481,7 @@ int main(int argc, char** argv) {
     }
     if (g_opts.volatile_hkcu) RestoreCurrentUser();
     std::fflush(stdout);
+    ReleaseConsole();
     // Leave without unloading: a real host keeps its modules until it exits.
     ::ExitProcess(0);
 }

@@ -74,6 +74,14 @@ void DriveResultsWindow(HWND window);
 void PrepareClipboard();
 // --console-window: a console with a real window, stdout still reaching the pipe.
 void PrepareConsole();
+// The console window, found once: asking the console again blocks while its
+// process runs a modal loop (its own popup menu, say).
+HWND HostConsoleWindow();
+// Closes a popup menu of the console window's own process if one shows within
+// MS milliseconds; true when there was one.
+bool CloseConsoleMenu(DWORD ms);
+// Ends the console of --console-window before the host leaves.
+void ReleaseConsole();
 // --volatile-hkcu: HKEY_CURRENT_USER of this process becomes a fresh volatile
 // key, under which the module's non-volatile settings key cannot be created;
 // RestoreCurrentUser removes it again.
