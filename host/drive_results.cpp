@@ -7,73 +7,20 @@
 // `results-step: STEP` followed by `results-closed`, or by `results-pos: X,Y`,
 // `results-view: ...`, `results-line: TEXT` per line and `results-highlighted:
 // LABEL`; menu steps first print `results-menu: uppercase=checked|unchecked`.
-#include <richedit.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "probe.h"
 #include "res/resource.h"
 #include "sumhost.h"
 
 namespace {
 
-struct View {
-    std::vector<std::string> lines;
-    std::vector<std::string> highlighted;
-    LRESULT first_line = 0;
-    CHARRANGE selection = {0, 0};
-};
+using View = probe::ResultsText;
 
-std::vector<std::string> ReadLines(HWND control) {
-    const LRESULT n = ::SendMessageA(control, WM_GETTEXTLENGTH, 0, 0);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    text.resize(static_cast<size_t>(
-        ::SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    for (;;) {
-        const size_t end = text.find('\r', pos);
-        lines.push_back(text.substr(pos, end - pos));
-        if (end == std::string::npos) break;
-        pos = end + 1;
-        if (pos < text.size() && text[pos] == '\n') ++pos;
-    }
-    return lines;
-}
-
-// A result shows highlighted when its value is underlined and bold; the
-// control tells the format of a range only through its selection, which is
-// put back to "nothing selected" afterwards.
-View ReadView(HWND window) {
-    View v;
-    const HWND control = ::GetDlgItem(window, IDC_RESULTS_TEXT);
-    v.first_line = ::SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0);
-    ::SendMessageA(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&v.selection));
-    v.lines = ReadLines(control);
-    LONG cp = 0;  // one character per paragraph end
-    for (size_t i = 0; i < v.lines.size(); ++i) {
-        const std::string& line = v.lines[i];
-        const size_t colon = line.find(": ");
-        if (i >= 3 && colon != std::string::npos) {
-            CHARRANGE value = {cp + static_cast<LONG>(colon) + 2, cp + static_cast<LONG>(line.size())};
-            ::SendMessageA(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&value));
-            CHARFORMATA f = {};
-            f.cbSize = sizeof(f);
-            ::SendMessageA(control, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
-            const DWORD both = CFE_UNDERLINE | CFE_BOLD;
-            if ((f.dwMask & (CFM_UNDERLINE | CFM_BOLD)) == (CFM_UNDERLINE | CFM_BOLD) && (f.dwEffects & both) == both) {
-                const size_t first = line.find_first_not_of(' ');
-                v.highlighted.push_back(line.substr(first, colon - first));
-            }
-        }
-        cp += static_cast<LONG>(line.size()) + 1;
-    }
-    ::SendMessageA(control, EM_SETSEL, 0, 0);
-    ::SendMessageA(control, EM_SETSEL, static_cast<WPARAM>(-1), 0);
-    return v;
-}
+View ReadView(HWND window) { return probe::ReadResultsText(::GetDlgItem(window, IDC_RESULTS_TEXT)); }
 
 void PrintView(const View& v, bool full) {
     Out("results-view: first=%ld selection=%ld,%ld", static_cast<long>(v.first_line), v.selection.cpMin,

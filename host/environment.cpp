@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sumhost.h"
+#include "probe.h"
 
 void PrepareClipboard() {
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -39,48 +40,16 @@ DWORD WINAPI FreeConsoleThread(void*) {
 HWND HostConsoleWindow() { return g_console_window ? g_console_window : ::GetConsoleWindow(); }
 
 void PrepareConsole() {
-    // Started from a pipe, the process has a console without a window; a fresh
-    // console has one, while a duplicate of the old output keeps reaching the pipe.
     if (::GetConsoleWindow()) return;
-    HANDLE out = nullptr;
-    ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetCurrentProcess(),
-                      &out, 0, FALSE, DUPLICATE_SAME_ACCESS);
-    // The console's own process inherits every inheritable handle; holding the
-    // caller's pipes it would keep them open for as long as it lives.
-    for (DWORD std_handle : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-        const HANDLE h = ::GetStdHandle(std_handle);
-        if (h && h != INVALID_HANDLE_VALUE) ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
-    }
-    ::FreeConsole();
-    ::AllocConsole();
-    if (out) ::SetStdHandle(STD_OUTPUT_HANDLE, out);
+    g_console_window = probe::OpenConsoleWindow();
     std::fflush(stdout);
     DWORD pid = 0;
-    g_console_window = ::GetConsoleWindow();
     if (g_console_window) ::GetWindowThreadProcessId(g_console_window, &pid);
     if (pid && pid != ::GetCurrentProcessId())
         g_console_process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
 }
 
-bool CloseConsoleMenu(DWORD ms) {
-    const HWND console = HostConsoleWindow();
-    if (!console) return false;
-    const DWORD thread = ::GetWindowThreadProcessId(console, nullptr);
-    for (DWORD t = 0;; t += 20) {
-        for (HWND menu = ::FindWindowExA(nullptr, nullptr, "#32768", nullptr); menu;
-             menu = ::FindWindowExA(nullptr, menu, "#32768", nullptr)) {
-            if (!::IsWindowVisible(menu) || ::GetWindowThreadProcessId(menu, nullptr) != thread) continue;
-            // The menu's loop takes keys from its thread's queue, whichever
-            // window has the keyboard.
-            ::PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-            ::PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-            for (DWORD w = 0; w < 3000 && ::IsWindow(menu) && ::IsWindowVisible(menu); w += 20) ::Sleep(20);
-            return true;
-        }
-        if (t >= ms) return false;
-        ::Sleep(20);
-    }
-}
+bool CloseConsoleMenu(DWORD ms) { return probe::CloseConsoleMenu(HostConsoleWindow(), ms); }
 
 void ReleaseConsole() {
     if (!g_console_process) return;

@@ -290,6 +290,15 @@ BOOL CALLBACK CollectWindow(HWND w, LPARAM lp) {
     return TRUE;
 }
 
+// --timing: microseconds from the entry call to a window being found.
+void PrintTiming(const char* what) {
+    if (!g_opts.timing) return;
+    LARGE_INTEGER now, freq;
+    ::QueryPerformanceCounter(&now);
+    ::QueryPerformanceFrequency(&freq);
+    Out("timing: %s=%lld", what, (now.QuadPart - g_entry_time.QuadPart) * 1000000 / freq.QuadPart);
+}
+
 DWORD WINAPI AutomationThread(void*) {
     std::set<HWND> handled;
     for (;;) {
@@ -305,13 +314,7 @@ DWORD WINAPI AutomationThread(void*) {
             if (::GetDlgItem(w, 1028)) {
                 handled.insert(w);
                 Progress();
-                if (g_opts.timing) {
-                    LARGE_INTEGER now, freq;
-                    ::QueryPerformanceCounter(&now);
-                    ::QueryPerformanceFrequency(&freq);
-                    Out("timing: entry-to-dialog-us=%lld",
-                        (now.QuadPart - g_entry_time.QuadPart) * 1000000 / freq.QuadPart);
-                }
+                PrintTiming("entry-to-dialog-us");
                 DriveSelectDialog(w);
                 Progress();
             }
@@ -319,13 +322,7 @@ DWORD WINAPI AutomationThread(void*) {
             else if (::GetDlgItem(w, 1001)) {
                 handled.insert(w);
                 Progress();
-                if (g_opts.timing) {
-                    LARGE_INTEGER now, freq;
-                    ::QueryPerformanceCounter(&now);
-                    ::QueryPerformanceFrequency(&freq);
-                    Out("timing: entry-to-results-us=%lld",
-                        (now.QuadPart - g_entry_time.QuadPart) * 1000000 / freq.QuadPart);
-                }
+                PrintTiming("entry-to-results-us");
                 ::InterlockedExchange(&g_driving_results, 1);
                 DriveResultsWindow(w);
                 ::InterlockedExchange(&g_driving_results, 0);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +21,7 @@
 #include "module/background_observer.h"
 #include "module/input_file.h"
 #include "module/module_state.h"
+#include "probe.h"
 #include "res/resource.h"
 
 namespace {
@@ -509,35 +509,8 @@ TEST(CancelRace, CancelAtAnyMomentEnds) {
 
 // ------------------------------------------------------------------- leaks
 
-// Handle values name open handles exactly when they can be duplicated (Wine
-// answers 0 to GetProcessHandleCount).
-unsigned CountHandles() {
-    unsigned count = 0, misses = 0;
-    const HANDLE self = ::GetCurrentProcess();
-    for (uintptr_t v = 4; misses < 1024; v += 4) {
-        HANDLE dup = nullptr;
-        if (::DuplicateHandle(self, reinterpret_cast<HANDLE>(v), self, &dup, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-            ::CloseHandle(dup);
-            ++count;
-            misses = 0;
-        } else {
-            ++misses;
-        }
-    }
-    return count;
-}
-
-unsigned CountThreads() {
-    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snap == INVALID_HANDLE_VALUE) return 0;
-    unsigned count = 0;
-    THREADENTRY32 te = {};
-    te.dwSize = sizeof(te);
-    for (BOOL ok = ::Thread32First(snap, &te); ok; ok = ::Thread32Next(snap, &te))
-        if (te.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
-    ::CloseHandle(snap);
-    return count;
-}
+using probe::CountHandles;
+using probe::CountThreads;
 
 TEST(BackgroundResources, FiftyCancelledRunsLeaveNothingBehind) {
     TempFile file(1 << 20);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "probe.h"
 #include "res/resource.h"
 #include "results/report.h"
 #include "results/results_window.h"
@@ -61,59 +62,16 @@ void SetClipboard(const char* text) {
 
 // ---- what the driver thread reads off the window
 
-struct Snapshot {
-    std::vector<std::string> lines;
-    std::vector<std::string> highlighted;  // labels of highlighted result lines
+struct Snapshot : probe::ResultsText {
     RECT rect = {};
-    LRESULT first_line = -1;
-    CHARRANGE selection = {-2, -2};
 };
 
 HWND TextOf(HWND window) { return ::GetDlgItem(window, IDC_RESULTS_TEXT); }
 
-std::vector<std::string> ReadLines(HWND control) {
-    const LRESULT n = ::SendMessageA(control, WM_GETTEXTLENGTH, 0, 0);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    text.resize(static_cast<size_t>(::SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    for (;;) {
-        const size_t end = text.find('\r', pos);
-        lines.push_back(text.substr(pos, end - pos));
-        if (end == std::string::npos) break;
-        pos = end + 1;
-        if (pos < text.size() && text[pos] == '\n') ++pos;
-    }
-    return lines;
-}
-
 Snapshot Read(HWND window) {
     Snapshot s;
-    const HWND control = TextOf(window);
+    static_cast<probe::ResultsText&>(s) = probe::ReadResultsText(TextOf(window));
     ::GetWindowRect(window, &s.rect);
-    s.first_line = ::SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0);
-    ::SendMessageA(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&s.selection));
-    s.lines = ReadLines(control);
-    // Character positions count one per paragraph end.
-    LONG cp = 0;
-    for (const std::string& line : s.lines) {
-        const size_t colon = line.find(": ");
-        if (colon != std::string::npos && !line.empty()) {
-            CHARRANGE value = {cp + static_cast<LONG>(colon) + 2, cp + static_cast<LONG>(line.size())};
-            ::SendMessageA(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&value));
-            CHARFORMATA f = {};
-            f.cbSize = sizeof(f);
-            ::SendMessageA(control, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
-            const DWORD want = CFM_UNDERLINE | CFM_BOLD;
-            if ((f.dwMask & want) == want && (f.dwEffects & (CFE_UNDERLINE | CFE_BOLD)) == (CFE_UNDERLINE | CFE_BOLD)) {
-                const size_t first = line.find_first_not_of(' ');
-                s.highlighted.push_back(line.substr(first, colon - first));
-            }
-        }
-        cp += static_cast<LONG>(line.size()) + 1;
-    }
-    ::SendMessageA(control, EM_SETSEL, 0, 0);
-    ::SendMessageA(control, EM_SETSEL, static_cast<WPARAM>(-1), 0);
     return s;
 }
 
@@ -468,15 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Gives the test program a console with a window, as the host has one.
 class ResultsOverConsole : public ResultsWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        if (::GetConsoleWindow()) return;
-        HANDLE out = nullptr;
-        ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetCurrentProcess(), &out, 0,
-                          FALSE, DUPLICATE_SAME_ACCESS);
-        ::FreeConsole();
-        ::AllocConsole();
-        if (out) ::SetStdHandle(STD_OUTPUT_HANDLE, out);
-    }
+    static void SetUpTestSuite() { probe::OpenConsoleWindow(); }
 
     // A point of the console's client area that the results window does not
     // cover (a client point: under Wine without a window manager the caption
@@ -527,6 +477,9 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
             const POINT p = FreeConsolePoint(console, shown.rect);
             under = ::WindowFromPoint(p);
             Press(p, b.down, b.up);
+            // The press reaches the console as well, whose right button opens
+            // its own menu; until it closes, the console answers nothing.
+            if (b.down == MOUSEEVENTF_RIGHTDOWN) probe::CloseConsoleMenu(console, 1000);
         });
         EXPECT_EQ(code, 0u) << b.what << " press over the console closes";
         EXPECT_EQ(under, console);
