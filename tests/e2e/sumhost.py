@@ -4,8 +4,10 @@ Each call starts sumhost.exe through scripts/wine-run with the module of the
 build being tested; the result gives the host's lines, grouped by kind.
 """
 import os
+import random
 import subprocess
 import tempfile
+import time
 import unittest
 
 ROOT = os.environ.get("SUMVANE_ROOT") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -91,6 +93,56 @@ def set_value(name, kind, data):
     wine("reg", "add", SETTINGS_KEY, "/v", name, "/t", kind, "/d", str(data), "/f")
 
 
+def stored():
+    """name -> (type, data as reg.exe prints it) of every value in the key; None without the key."""
+    r = wine("reg", "query", SETTINGS_KEY)
+    if r.returncode != 0:
+        return None
+    values = {}
+    for line in r.stdout.replace("\r\n", "\n").split("\n"):
+        if not line.startswith("    "):
+            continue
+        parts = line.strip().split("    ")
+        values[parts[0]] = (parts[1], parts[2] if len(parts) > 2 else "")
+    return values
+
+
+# Control ids of the selection dialog and the title of its message box.
+ALGORITHM_BOXES = [1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024]
+WIDTH, POLY, INIT, REFIN, REFOUT, XOROUT, PRESETS = 1025, 1012, 1013, 1014, 1015, 1026, 1028
+ERROR_TITLE = "Digestory Error"
+
+_display = None
+
+
+def own_display():
+    """One Xvfb for a whole script (use as setUpModule) instead of one per Wine call;
+    nothing when a display is set already, as under scripts/with-wine."""
+    global _display
+    if os.environ.get("DISPLAY"):
+        return
+    for _ in range(5):
+        display = f":{random.randint(600, 999)}"
+        proc = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+        if proc.poll() is None:
+            _display = proc
+            os.environ["DISPLAY"] = display
+            return
+    # Without a display of its own each call still gets one from scripts/wine-run.
+
+
+def release_display():
+    """The counterpart of own_display (use as tearDownModule)."""
+    global _display
+    if _display:
+        del os.environ["DISPLAY"]
+        _display.terminate()
+        _display.wait()
+        _display = None
+
+
 class TempFiles(unittest.TestCase):
     """A test case with a private folder for its input files."""
 
@@ -106,3 +158,26 @@ class TempFiles(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(data)
         return path
+
+
+class FreshSettings(TempFiles):
+    """A case that starts and ends without the settings key, with the nine
+    bytes 123456789 in `self.file`."""
+
+    FILE_NAME = "check.bin"
+
+    def setUp(self):
+        super().setUp()
+        reset_settings()
+        self.file = self.make(self.FILE_NAME, b"123456789")
+
+    def tearDown(self):
+        reset_settings()
+        super().tearDown()
+
+    def run_host(self, *args):
+        """One invocation on `self.file` that must end with the entry's result 0."""
+        r = run(self.file, *args)
+        self.assertEqual(r.code, 0, r.stdout + r.stderr)
+        self.assertEqual(r.results, [0], r.stdout)
+        return r

@@ -4,43 +4,16 @@ preset of the catalogue accepted in turn over the nine characters 123456789."""
 import concurrent.futures
 import csv
 import os
-import random
 import subprocess
-import time
 import unittest
 
 import sumhost
+from sumhost import ALGORITHM_BOXES, WIDTH, POLY, INIT, XOROUT, ERROR_TITLE as TITLE
 
-_xvfb = None
+setUpModule = sumhost.own_display
+tearDownModule = sumhost.release_display
 
-
-def setUpModule():
-    # One display for the whole script instead of one Xvfb per Wine call.
-    global _xvfb
-    if os.environ.get("DISPLAY"):
-        return
-    for _ in range(5):
-        display = f":{random.randint(600, 999)}"
-        proc = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
-        if proc.poll() is None:
-            _xvfb = proc
-            os.environ["DISPLAY"] = display
-            return
-
-
-def tearDownModule():
-    if _xvfb:
-        del os.environ["DISPLAY"]
-        _xvfb.terminate()
-        _xvfb.wait()
-
-
-TITLE = "Digestory Error"
-WIDTH, POLY, INIT, XOROUT = 1025, 1012, 1013, 1026
 LABELS = {WIDTH: "cm_width", POLY: "cm_poly", INIT: "cm_init", XOROUT: "cm_xorot"}
-ALGORITHM_BOXES = [1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024]
 MD5_CHECK = "25f9e794323b453885f5181f1b624d0b"  # RFC 1321 digest of 123456789
 TSV = os.path.join(sumhost.ROOT, "tests", "data", "crc-check-values.tsv")
 
@@ -68,22 +41,7 @@ def crc_text(width, value):
     return " ".join(groups) + " (" + " ".join(nibbles) + ")"
 
 
-class Inputs(sumhost.TempFiles):
-    def setUp(self):
-        super().setUp()
-        sumhost.reset_settings()
-        self.file = self.make("check.bin", b"123456789")
-
-    def tearDown(self):
-        sumhost.reset_settings()
-        super().tearDown()
-
-    def run_host(self, *args):
-        r = sumhost.run(self.file, *args)
-        self.assertEqual(r.code, 0, r.stdout + r.stderr)
-        self.assertEqual(r.results, [0], r.stdout)
-        return r
-
+class Inputs(sumhost.FreshSettings):
     def assert_report(self, r, highlighted):
         """The results window was built, with exactly `highlighted` lines highlighted."""
         self.assertEqual(r.errors, [], r.stdout)

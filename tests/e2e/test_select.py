@@ -1,43 +1,13 @@
 """The selection dialog through the development host: what it shows, how the
 preset list follows the fields, the colour rule, the checks behind OK and what
 OK and Cancel leave in the registry."""
-import os
-import random
-import subprocess
-import time
 import unittest
 
 import sumhost
+from sumhost import ALGORITHM_BOXES, WIDTH, POLY, INIT, REFIN, REFOUT, XOROUT, PRESETS, ERROR_TITLE as TITLE
 
-_xvfb = None
-
-
-def setUpModule():
-    # One display for the whole script instead of one Xvfb per Wine call.
-    global _xvfb
-    if os.environ.get("DISPLAY"):
-        return
-    for _ in range(5):
-        display = f":{random.randint(600, 999)}"
-        proc = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
-        if proc.poll() is None:
-            _xvfb = proc
-            os.environ["DISPLAY"] = display
-            return
-    # Without a display of its own each call still gets one from scripts/wine-run.
-
-
-def tearDownModule():
-    if _xvfb:
-        del os.environ["DISPLAY"]
-        _xvfb.terminate()
-        _xvfb.wait()
-
-ALGORITHM_BOXES = [1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024]
-WIDTH, POLY, INIT, REFIN, REFOUT, XOROUT, PRESETS = 1025, 1012, 1013, 1014, 1015, 1026, 1028
-TITLE = "Digestory Error"
+setUpModule = sumhost.own_display
+tearDownModule = sumhost.release_display
 
 
 def dialog(run):
@@ -64,15 +34,7 @@ def sets(**fields):
 
 def stored():
     """name -> data of the values in the settings key ({} when there is none)."""
-    q = sumhost.wine("reg", "query", sumhost.SETTINGS_KEY)
-    out = {}
-    if q.returncode != 0:
-        return out
-    for line in q.stdout.replace("\r", "").split("\n"):
-        parts = line.split(None, 2)
-        if len(parts) >= 2 and parts[1].startswith("REG_"):
-            out[parts[0]] = parts[2] if len(parts) == 3 else ""
-    return out
+    return {name: data for name, (_, data) in (sumhost.stored() or {}).items()}
 
 
 class SelectDialogCase(sumhost.TempFiles):

@@ -1,42 +1,14 @@
 """Settings persistence through the development host and the real key
 HKCU\\Software\\Orvel\\Sumvane, reset before and after each case."""
-import os
 import unittest
 
 import sumhost
 
+stored = sumhost.stored
 
 
-def stored():
-    """name -> (type, data as reg.exe prints it) of every value in the key; None without the key."""
-    r = sumhost.wine("reg", "query", sumhost.SETTINGS_KEY)
-    if r.returncode != 0:
-        return None
-    values = {}
-    for line in r.stdout.replace("\r\n", "\n").split("\n"):
-        if not line.startswith("    "):
-            continue
-        parts = line.strip().split("    ")
-        name, kind = parts[0], parts[1]
-        values[name] = (kind, parts[2] if len(parts) > 2 else "")
-    return values
-
-
-class Settings(sumhost.TempFiles):
-    def setUp(self):
-        super().setUp()
-        sumhost.reset_settings()
-        self.file = self.make("data.bin", b"123456789")
-
-    def tearDown(self):
-        sumhost.reset_settings()
-        super().tearDown()
-
-    def run_host(self, *args):
-        r = sumhost.run(self.file, *args)
-        self.assertEqual(r.code, 0, r.stdout + r.stderr)
-        self.assertEqual(r.results, [0], r.stdout)
-        return r
+class Settings(sumhost.FreshSettings):
+    FILE_NAME = "data.bin"
 
     def assert_quiet(self, r):
         """The run ended after the selection without computing or reporting."""
