@@ -30,33 +30,9 @@ void PrintView(const View& v, bool full) {
     for (const std::string& h : v.highlighted) Out("results-highlighted: %s", h.c_str());
 }
 
-void Key(WORD vk, bool up) {
-    INPUT in = {};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    if (vk >= VK_PRIOR && vk <= VK_DOWN) in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    ::SendInput(1, &in, sizeof(in));
-}
-
-void Chord(const std::vector<WORD>& keys) {
-    for (WORD k : keys) Key(k, false);
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) Key(*it, true);
-    ::Sleep(150);
-}
-
-void Press(POINT p, DWORD down, DWORD up) {
-    ::SetCursorPos(p.x, p.y);
-    ::Sleep(50);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = down;
-    in[1].mi.dwFlags = up;
-    ::SendInput(2, in, sizeof(INPUT));
-    ::Sleep(250);
-}
-
-POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+using probe::Centre;
+using probe::Chord;
+using probe::Press;
 
 bool WaitUntil(bool (*done)(HWND), HWND w, DWORD ms) {
     for (DWORD t = 0; t < ms; t += 20) {

@@ -1,7 +1,8 @@
 // What the development host and the Windows tests read off a run from the
 // outside: the results window's text and which of its values show
 // highlighted, and what the process holds (handles, threads); and the console
-// window they give the process to run the module over.
+// window they give the process to run the module over; and real key and mouse
+// input, given as a user gives it.
 #pragma once
 
 #include <windows.h>
@@ -101,6 +102,38 @@ inline unsigned CountThreads() {
     ::CloseHandle(snap);
     return count;
 }
+
+// One key down or up; the arrow and paging keys are the extended ones.
+inline void Key(WORD vk, bool up) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    if (vk >= VK_PRIOR && vk <= VK_DOWN) in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    ::SendInput(1, &in, sizeof(in));
+}
+
+// Presses `keys` together (the first ones held as modifiers) and lets the
+// window's thread take them in.
+inline void Chord(const std::vector<WORD>& keys) {
+    for (WORD k : keys) Key(k, false);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) Key(*it, true);
+    ::Sleep(150);
+}
+
+// Moves the mouse to screen point `p` and presses one button there.
+inline void Press(POINT p, DWORD down, DWORD up) {
+    ::SetCursorPos(p.x, p.y);
+    ::Sleep(50);
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = down;
+    in[1].mi.dwFlags = up;
+    ::SendInput(2, in, sizeof(INPUT));
+    ::Sleep(250);
+}
+
+inline POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 // Gives a process started from a pipe, which has a console without a window,
 // a fresh console with one; a duplicate of the old output keeps reaching the

@@ -160,20 +160,26 @@ class TempFiles(unittest.TestCase):
         return path
 
 
-class FreshSettings(TempFiles):
-    """A case that starts and ends without the settings key, with the nine
-    bytes 123456789 in `self.file`."""
+class CleanSettings(TempFiles):
+    """A case that starts and ends without the settings key."""
+
+    def setUp(self):
+        super().setUp()
+        reset_settings()
+
+    def tearDown(self):
+        reset_settings()
+        super().tearDown()
+
+
+class FreshSettings(CleanSettings):
+    """CleanSettings with the nine bytes 123456789 in `self.file`."""
 
     FILE_NAME = "check.bin"
 
     def setUp(self):
         super().setUp()
-        reset_settings()
         self.file = self.make(self.FILE_NAME, b"123456789")
-
-    def tearDown(self):
-        reset_settings()
-        super().tearDown()
 
     def run_host(self, *args):
         """One invocation on `self.file` that must end with the entry's result 0."""

@@ -7,15 +7,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sumhost  # noqa: E402
 
 
-class DigestRun(sumhost.TempFiles):
-    def setUp(self):
-        super().setUp()
-        sumhost.reset_settings()
-
-    def tearDown(self):
-        sumhost.reset_settings()
-        super().tearDown()
-
+class DigestRun(sumhost.CleanSettings):
     def test_default_choice_over_check_input(self):
         path = self.make("check.bin", b"123456789")
         run = sumhost.run(path, "--auto", "ok")

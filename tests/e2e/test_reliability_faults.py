@@ -23,18 +23,13 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-class FaultCase(sumhost.TempFiles):
+class FaultCase(sumhost.CleanSettings):
     """Runs a fault invocation REPEATS times after a warm-up in one process."""
 
     def setUp(self):
         super().setUp()
-        sumhost.reset_settings()
         self.check = self.make("check.bin", b"123456789")
         self.large = self.make("large.bin", bytes(i % 251 for i in range(20000)))
-
-    def tearDown(self):
-        sumhost.reset_settings()
-        super().tearDown()
 
     def warm_up(self):
         # What the process loads once: the results window, the progress dialog,

@@ -14,15 +14,7 @@ RACES = 200
 MEMORY_NOISE = 2 << 20
 
 
-class LongUse(sumhost.TempFiles):
-    def setUp(self):
-        super().setUp()
-        sumhost.reset_settings()
-
-    def tearDown(self):
-        sumhost.reset_settings()
-        super().tearDown()
-
+class LongUse(sumhost.CleanSettings):
     def test_thousand_mixed_invocations_leave_nothing_behind(self):
         paths = soak_plan.make_long_use_files(self.dir)
         plan = soak_plan.long_use_plan(paths, INVOCATIONS)
@@ -51,15 +43,7 @@ class LongUse(sumhost.TempFiles):
         self.assertLess(mlast["peak-pagefile"] - m100["peak-pagefile"], MEMORY_NOISE)
 
 
-class CancelRaces(sumhost.TempFiles):
-    def setUp(self):
-        super().setUp()
-        sumhost.reset_settings()
-
-    def tearDown(self):
-        sumhost.reset_settings()
-        super().tearDown()
-
+class CancelRaces(sumhost.CleanSettings):
     def test_cancels_at_random_moments_all_end_quietly(self):
         paths = soak_plan.make_race_files(self.dir)
         plan = soak_plan.race_plan(paths, RACES, seed=int(os.environ.get("SUMVANE_RACE_SEED", "9")))

@@ -61,10 +61,9 @@ def values(lines, prefix):
     return [l[len(p):] for l in lines if l.startswith(p)]
 
 
-class Results(sumhost.TempFiles):
+class Results(sumhost.CleanSettings):
     def setUp(self):
         super().setUp()
-        sumhost.reset_settings()
         self.file = self.make("check.bin", b"123456789")
         self.expected = [
             "  FILE: " + windows_path(self.file),
@@ -75,10 +74,6 @@ class Results(sumhost.TempFiles):
             "",
             " CRC32: " + CRC32,
         ]
-
-    def tearDown(self):
-        sumhost.reset_settings()
-        super().tearDown()
 
     def run_host(self, *args, mask=MASK_MD5_CRC32, exe=None):
         sumhost.set_value("Algorithms", "REG_DWORD", mask)

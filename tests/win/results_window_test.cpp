@@ -77,35 +77,10 @@ Snapshot Read(HWND window) {
 
 // ---- real input
 
-void Key(WORD vk, bool up) {
-    INPUT in = {};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    if (vk >= VK_PRIOR && vk <= VK_DOWN) in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    ::SendInput(1, &in, sizeof(in));
-}
-
-// Presses `keys` together (the first ones held as modifiers) and lets the
-// window's thread take them in.
-void Chord(std::initializer_list<WORD> keys) {
-    for (WORD k : keys) Key(k, false);
-    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) Key(*it, true);
-    ::Sleep(150);
-}
-
-void Press(POINT p, DWORD down, DWORD up) {
-    ::SetCursorPos(p.x, p.y);
-    ::Sleep(50);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = down;
-    in[1].mi.dwFlags = up;
-    ::SendInput(2, in, sizeof(INPUT));
-    ::Sleep(200);
-}
-
-POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+using probe::Centre;
+using probe::Chord;
+using probe::Key;
+using probe::Press;
 
 bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000) {
     for (DWORD waited = 0; waited < ms; waited += 20) {
