@@ -5,16 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "fake_hasher.h"
 #include "results/report.h"
 
 namespace {
-
-class FakeHasher : public CHasher {
-public:
-    FakeHasher(const char* name, std::string value) : CHasher(name) { result = std::move(value); }
-    void Update(const void*, uint32_t) override {}
-    void Finish() override {}
-};
 
 HasherList Hashers(std::initializer_list<std::pair<const char*, const char*>> items) {
     HasherList list;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_hasher.h"
 #include "probe.h"
 #include "res/resource.h"
 #include "results/report.h"
@@ -19,13 +20,6 @@
 #include "settings/settings.h"
 
 namespace {
-
-class FakeHasher : public CHasher {
-public:
-    FakeHasher(const char* name, std::string value) : CHasher(name) { result = std::move(value); }
-    void Update(const void*, uint32_t) override {}
-    void Finish() override {}
-};
 
 const char kMd5[] = "25f9e794323b453885f5181f1b624d0b";
 const char kCrc32[] = "03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)";
