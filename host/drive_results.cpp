@@ -67,11 +67,7 @@ void UseMenu(HWND window, int index) {
     RECT r;
     ::GetWindowRect(window, &r);
     Press(Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    HWND menu_window = nullptr;
-    for (int t = 0; t < 250 && !(menu_window && ::IsWindowVisible(menu_window)); ++t) {
-        menu_window = ::FindWindowA("#32768", nullptr);
-        ::Sleep(20);
-    }
+    const HWND menu_window = probe::WaitForMenu(0, 5000);
     if (!menu_window) {
         Out("results-menu: none");
         return;
@@ -124,11 +120,7 @@ bool RunStep(HWND window, const std::string& step) {
               right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
         if (right) {
             // The press opens the context menu; Esc leaves it once it shows.
-            HWND menu = nullptr;
-            for (int t = 0; t < 150 && !(menu && ::IsWindowVisible(menu)); ++t) {
-                menu = ::FindWindowA("#32768", nullptr);
-                ::Sleep(20);
-            }
+            const HWND menu = probe::WaitForMenu(0, 3000);
             Chord({VK_ESCAPE});
             if (menu) WaitUntil([](HWND m) { return !::IsWindowVisible(m); }, menu, 3000);
         }

@@ -1,8 +1,9 @@
-// What the development host and the Windows tests read off a run from the
-// outside: the results window's text and which of its values show
-// highlighted, and what the process holds (handles, threads); and the console
-// window they give the process to run the module over; and real key and mouse
-// input, given as a user gives it.
+// What the development host and the Windows tests share to watch and work a
+// run from the outside:
+// - the results window's text and which of its values show highlighted;
+// - what the process holds (handles, threads);
+// - real key and mouse input, given as a user gives it;
+// - a console window to run the module over, and closing the console's own menu.
 #pragma once
 
 #include <windows.h>
@@ -155,27 +156,34 @@ inline HWND OpenConsoleWindow() {
     return ::GetConsoleWindow();
 }
 
+// The first visible popup menu window of thread `thread` (of any thread when
+// 0) that shows within `ms` milliseconds; null when none does.
+inline HWND WaitForMenu(DWORD thread, DWORD ms) {
+    for (DWORD t = 0;; t += 20) {
+        for (HWND menu = ::FindWindowExA(nullptr, nullptr, "#32768", nullptr); menu;
+             menu = ::FindWindowExA(nullptr, menu, "#32768", nullptr)) {
+            if (::IsWindowVisible(menu) && (!thread || ::GetWindowThreadProcessId(menu, nullptr) == thread))
+                return menu;
+        }
+        if (t >= ms) return nullptr;
+        ::Sleep(20);
+    }
+}
+
 // A right press over the console window opens the console's own menu, and
 // while that menu runs its process answers no console request: even
 // GetConsoleWindow waits for it. Closes such a menu if one shows within `ms`
 // milliseconds; true when there was one.
 inline bool CloseConsoleMenu(HWND console, DWORD ms) {
     if (!console) return false;
-    const DWORD thread = ::GetWindowThreadProcessId(console, nullptr);
-    for (DWORD t = 0;; t += 20) {
-        for (HWND menu = ::FindWindowExA(nullptr, nullptr, "#32768", nullptr); menu;
-             menu = ::FindWindowExA(nullptr, menu, "#32768", nullptr)) {
-            if (!::IsWindowVisible(menu) || ::GetWindowThreadProcessId(menu, nullptr) != thread) continue;
-            // The menu's loop takes keys from its thread's queue, whichever
-            // window has the keyboard.
-            ::PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-            ::PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-            for (DWORD w = 0; w < 3000 && ::IsWindow(menu) && ::IsWindowVisible(menu); w += 20) ::Sleep(20);
-            return true;
-        }
-        if (t >= ms) return false;
-        ::Sleep(20);
-    }
+    const HWND menu = WaitForMenu(::GetWindowThreadProcessId(console, nullptr), ms);
+    if (!menu) return false;
+    // The menu's loop takes keys from its thread's queue, whichever window
+    // has the keyboard.
+    ::PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    ::PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    for (DWORD w = 0; w < 3000 && ::IsWindow(menu) && ::IsWindowVisible(menu); w += 20) ::Sleep(20);
+    return true;
 }
 
 }  // namespace probe

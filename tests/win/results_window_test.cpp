@@ -116,7 +116,7 @@ DWORD WINAPI DriverThread(void* p) {
     // Whatever the steps did, never leave the test thread in the modal loop.
     if (!WaitFor([&] { return !::IsWindow(window); }, 5000)) {
         // A context menu left open holds the window's modal run until it closes.
-        if (const HWND menu = ::FindWindowA("#32768", nullptr); menu && ::IsWindowVisible(menu)) Chord({VK_ESCAPE});
+        if (probe::WaitForMenu(0, 0)) Chord({VK_ESCAPE});
         ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
         WaitFor([&] { return !::IsWindow(window); });
         return 2;
@@ -292,14 +292,7 @@ TEST_F(ResultsWindowTest, StartsInTheCaseOfTheFlag) {
 
 // ---- the context menu
 
-HWND FindMenuWindow() {
-    HWND menu = nullptr;
-    WaitFor([&] {
-        menu = ::FindWindowA("#32768", nullptr);
-        return menu && ::IsWindowVisible(menu);
-    }, 5000);
-    return menu;
-}
+HWND FindMenuWindow() { return probe::WaitForMenu(0, 5000); }
 
 struct MenuState {
     bool shown = false;
