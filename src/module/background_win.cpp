@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/module_state.h"
 #include "common/win_handles.h"
 #include "module/background_observer.h"
-#include "module/module_state.h"
 #include "module/progress_plan.h"
 #include "res/resource.h"
 

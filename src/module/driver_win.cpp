@@ -6,11 +6,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/module_state.h"
 #include "hashers/factory.h"
 #include "module/background.h"
+#include "module/host_gate.h"
 #include "module/host_records.h"
 #include "module/input_file.h"
-#include "module/module_state.h"
 #include "module/range.h"
 #include "results/report.h"
 #include "results/results_window.h"

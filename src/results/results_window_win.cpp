@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "module/module_state.h"
+#include "common/module_state.h"
 #include "res/resource.h"
 #include "settings/settings.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "common/ctl_exception.h"
+#include "common/module_state.h"
 #include "hashers/crc_model.h"
 #include "hashers/parse_number.h"
-#include "module/module_state.h"
 #include "res/resource.h"
 #include "settings/presets.h"
 #include "settings/settings.h"

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "common/module_state.h"
 #include "common/win_handles.h"
 #include "module/background.h"
 #include "module/background_observer.h"
 #include "module/input_file.h"
-#include "module/module_state.h"
 #include "probe.h"
 #include "res/resource.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "module/driver.h"
+#include "module/host_gate.h"
 #include "module/host_records.h"
-#include "module/module_state.h"
 
 namespace {
 

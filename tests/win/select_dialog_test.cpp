@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "module/module_state.h"
+#include "common/module_state.h"
 #include "res/resource.h"
 #include "settings/select_dialog.h"
 #include "settings/settings.h"

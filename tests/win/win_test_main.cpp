@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "module/module_state.h"
+#include "common/module_state.h"
 
 int main(int argc, char** argv) {
     module::g_instance = ::GetModuleHandleA(nullptr);

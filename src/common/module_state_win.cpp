@@ -1,12 +1,10 @@
-#include "module/module_state.h"
+#include "common/module_state.h"
 
 #include "common/win_handles.h"
-#include "module/host_records.h"
 
 namespace module {
 
 HINSTANCE g_instance = nullptr;
-HostGate g_gate;
 
 namespace {
 sumvane::unique_actctx g_actctx;
@@ -25,18 +23,6 @@ HANDLE ModuleActCtx() {
     return g_actctx.get();
 }
 }  // namespace
-
-void ReportError(const char* text) {
-    if (!g_gate.request) return;
-    static const char kTitle[] = "Sumvane Error";
-    host::HostErrorRequest req = {};
-    req.size = sizeof(req);
-    req.command = host::kCommandErrorMessage;
-    req.cookie = g_gate.cookie;
-    req.title = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kTitle));
-    req.message = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text));
-    g_gate.request(&req);
-}
 
 ActivationScope::ActivationScope() {
     HANDLE ctx = ModuleActCtx();
