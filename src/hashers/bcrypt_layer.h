@@ -1,14 +1,18 @@
-// The subset of the Windows CNG hash interface that CBCryptHasher uses, for
-// builds without Windows: the same function names, argument lists and status
-// convention (negative status = failure), backed by Nettle. Only the seven
-// digest algorithms "MD2", "MD4", "MD5", "SHA1", "SHA256", "SHA384" and
-// "SHA512" exist; any other identifier is refused with STATUS_NOT_FOUND.
+// The Windows CNG hash calls that CBCryptHasher makes, with CNG's names,
+// argument lists and status convention (negative status = failure), declared
+// in plain types so that the hasher needs no platform header.
+// bcrypt_layer_win.cpp passes them on to Windows CNG; bcrypt_layer_posix.cpp
+// implements them with Nettle for native builds, where only the seven digest
+// algorithms "MD2", "MD4", "MD5", "SHA1", "SHA256", "SHA384" and "SHA512"
+// exist and any other identifier is refused.
 //
-// Test hooks (namespace bcrypt_layer) inject failures and count handles, so
-// the hasher's release paths can be checked without Windows.
+// Test hooks (namespace bcrypt_layer, native builds only) inject failures and
+// count handles, so the hasher's release paths can be checked without Windows.
 #pragma once
 
 #include <cstdint>
+
+namespace cng {
 
 using NTSTATUS = int32_t;
 using ULONG = uint32_t;
@@ -19,19 +23,12 @@ using BCRYPT_HANDLE = void*;
 using BCRYPT_ALG_HANDLE = void*;
 using BCRYPT_HASH_HANDLE = void*;
 
-constexpr NTSTATUS STATUS_SUCCESS = 0;
-constexpr NTSTATUS STATUS_INVALID_HANDLE = static_cast<NTSTATUS>(0xC0000008u);
-constexpr NTSTATUS STATUS_INVALID_PARAMETER = static_cast<NTSTATUS>(0xC000000Du);
-constexpr NTSTATUS STATUS_NOT_SUPPORTED = static_cast<NTSTATUS>(0xC00000BBu);
-constexpr NTSTATUS STATUS_NOT_FOUND = static_cast<NTSTATUS>(0xC0000225u);
-constexpr NTSTATUS STATUS_BUFFER_TOO_SMALL = static_cast<NTSTATUS>(0xC0000023u);
-
 NTSTATUS BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCWSTR pszAlgId,
                                      LPCWSTR pszImplementation, ULONG dwFlags);
 NTSTATUS BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDLE* phHash,
                           PUCHAR pbHashObject, ULONG cbHashObject, PUCHAR pbSecret, ULONG cbSecret,
                           ULONG dwFlags);
-// Knows the property "HashDigestLength" of an algorithm handle (4 bytes).
+// The native layer knows the property "HashDigestLength" of an algorithm handle (4 bytes).
 NTSTATUS BCryptGetProperty(BCRYPT_HANDLE hObject, LPCWSTR pszProperty, PUCHAR pbOutput,
                            ULONG cbOutput, ULONG* pcbResult, ULONG dwFlags);
 NTSTATUS BCryptHashData(BCRYPT_HASH_HANDLE hHash, PUCHAR pbInput, ULONG cbInput, ULONG dwFlags);
@@ -40,14 +37,19 @@ NTSTATUS BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR pbOutput, ULONG cbOut
 NTSTATUS BCryptDestroyHash(BCRYPT_HASH_HANDLE hHash);
 NTSTATUS BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE hAlgorithm, ULONG dwFlags);
 
+}  // namespace cng
+
 namespace bcrypt_layer {
+
+using cng::NTSTATUS;
+constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BBu);  // STATUS_NOT_SUPPORTED
 
 enum class Call { OpenAlgorithmProvider, CreateHash, GetProperty, HashData, FinishHash };
 
 // Makes the nth call (1 = the next one) of `call` from now on return `status`:
 // a negative status instead of doing anything, a non-negative one after the
 // call has done its work. One injection per kind; a later one replaces it.
-void FailNth(Call call, int nth, NTSTATUS status = STATUS_NOT_SUPPORTED);
+void FailNth(Call call, int nth, NTSTATUS status = kNotSupported);
 // Forgets every injection and sets the call counters to zero.
 void ResetHooks();
 

@@ -13,7 +13,17 @@
 #include <memory>
 #include <new>
 
+using cng::NTSTATUS;
+using cng::ULONG;
+
 namespace {
+
+constexpr NTSTATUS STATUS_SUCCESS = 0;
+constexpr NTSTATUS STATUS_INVALID_HANDLE = static_cast<NTSTATUS>(0xC0000008u);
+constexpr NTSTATUS STATUS_INVALID_PARAMETER = static_cast<NTSTATUS>(0xC000000Du);
+constexpr NTSTATUS STATUS_NOT_SUPPORTED = bcrypt_layer::kNotSupported;
+constexpr NTSTATUS STATUS_NOT_FOUND = static_cast<NTSTATUS>(0xC0000225u);
+constexpr NTSTATUS STATUS_BUFFER_TOO_SMALL = static_cast<NTSTATUS>(0xC0000023u);
 
 struct Algorithm {
     const nettle_hash* meta;
@@ -74,6 +84,8 @@ NTSTATUS WithHook(bcrypt_layer::Call call, F real) {
 }
 
 }  // namespace
+
+namespace cng {
 
 NTSTATUS BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCWSTR pszAlgId,
                                      LPCWSTR pszImplementation, ULONG dwFlags) {
@@ -163,6 +175,8 @@ NTSTATUS BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE hAlgorithm, ULONG dwFlag
     --g_open_algorithms;
     return STATUS_SUCCESS;
 }
+
+}  // namespace cng
 
 namespace bcrypt_layer {
 

@@ -1,11 +1,14 @@
 // The module's two entry points: the DLL entry and the load handshake.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 
+#include "common/module_state.h"
 #include "module/driver.h"
+#include "module/host_gate.h"
 #include "module/host_records.h"
-#include "module/module_state.h"
 #include "results/results_window.h"
 
 namespace {
@@ -29,6 +32,17 @@ host::HostModuleInfo MakeModuleInfo() {
 const host::HostModuleInfo g_module_info = MakeModuleInfo();
 
 }  // namespace
+
+#if defined(__GLIBCXX__)
+// libstdc++'s default terminate handler would link a C++ name demangler into
+// the module (about 45 KB) only to print an uncaught exception's type to a
+// console that belongs to the host. Every entry point catches everything, so
+// terminate means a broken invariant; end at once, as the default does after
+// printing.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
+#endif
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {

@@ -67,6 +67,9 @@ struct HostErrorRequest {
     uint32_t message;        // 16: address of the message text
 };
 
+// Addresses travel in u32 fields: a 64-bit build would cut them short.
+static_assert(sizeof(void*) == 4, "the host is a 32-bit process; build the module for 32-bit Windows");
+
 static_assert(offsetof(HostLoadInfo, version_high) == 4);
 static_assert(offsetof(HostLoadInfo, version_low) == 5);
 static_assert(offsetof(HostLoadInfo, request) == 8);

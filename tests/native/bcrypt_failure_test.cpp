@@ -81,7 +81,7 @@ TEST_P(OpeningFails, ThrowsItsMessageAndReleasesWhatWasOpen) {
 INSTANTIATE_TEST_SUITE_P(Steps, OpeningFails, ::testing::ValuesIn(kOpening));
 
 TEST_F(CngFailures, AnyNegativeStatusFailsButPositiveOnesSucceed) {
-    bcrypt_layer::FailNth(Call::CreateHash, 1, static_cast<NTSTATUS>(0x80000005u));
+    bcrypt_layer::FailNth(Call::CreateHash, 1, static_cast<cng::NTSTATUS>(0x80000005u));
     EXPECT_EQ(MessageOf([] { CMD4Hash h; }), "BCryptCreateHash() failed");
     // An informational (positive) status is a success.
     bcrypt_layer::FailNth(Call::GetProperty, 1, 0x00000103);
