@@ -404,6 +404,18 @@ protected:
         }
         return corners[0];
     }
+
+    // A screen point that neither the console nor the results window covers.
+    static POINT PointAwayFromBoth(HWND console, const RECT& results) {
+        RECT c;
+        ::GetWindowRect(console, &c);
+        const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+        const POINT corners[] = {{w - 5, h - 5}, {5, h - 5}, {w - 5, 5}, {5, 5}};
+        for (const POINT& p : corners) {
+            if (!::PtInRect(&c, p) && !::PtInRect(&results, p)) return p;
+        }
+        return corners[0];
+    }
 };
 
 struct ButtonCase {
@@ -420,7 +432,7 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
     for (const ButtonCase& b : buttons) {
         Snapshot shown;
         HWND under = nullptr;
-        bool open_after_own_press = false, open_after_other_press = false;
+        bool open_after_own_press = false, open_after_other_press = false, away_from_console = false;
         const DWORD code = Run(console, [&](HWND w) {
             shown = Read(w);
             EXPECT_EQ(console_window, console);
@@ -432,9 +444,9 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
                 WaitFor([&] { return !menu || !::IsWindowVisible(menu); }, 3000);
             }
             open_after_own_press = ::IsWindow(w) != FALSE;
-            RECT o;
-            ::GetWindowRect(owner_, &o);
-            Press({o.right - 20, o.bottom - 20}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+            const POINT away = PointAwayFromBoth(console, shown.rect);
+            away_from_console = ::WindowFromPoint(away) != console;
+            Press(away, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
             open_after_other_press = ::IsWindow(w) != FALSE;
             const POINT p = FreeConsolePoint(console, shown.rect);
             under = ::WindowFromPoint(p);
@@ -446,6 +458,7 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
         EXPECT_EQ(code, 0u) << b.what << " press over the console closes";
         EXPECT_EQ(under, console);
         EXPECT_TRUE(open_after_own_press) << b.what;
+        EXPECT_TRUE(away_from_console) << "no point beside the console";
         EXPECT_TRUE(open_after_other_press) << b.what;
         RECT p;
         ::GetWindowRect(console, &p);
