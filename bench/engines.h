@@ -24,13 +24,7 @@ struct Subject {
 };
 
 inline CrcParameters Crc(unsigned width, uint64_t poly, uint64_t init, bool reflect, uint64_t xorout) {
-    CrcParameters p;
-    p.width = width;
-    p.poly = poly;
-    p.init = init;
-    p.xorout = xorout;
-    p.refin = p.refout = reflect;
-    return p;
+    return CrcParameters{width, poly, init, xorout, reflect, reflect};
 }
 
 inline std::unique_ptr<CHasher> MakeModel(unsigned width, uint64_t poly, bool refin) {

@@ -252,14 +252,7 @@ inline const char* PathName(CrcPath p) {
 
 inline CrcParameters Params(unsigned width, uint64_t poly, uint64_t init, bool refin, bool refout,
                             uint64_t xorout) {
-    CrcParameters p;
-    p.width = width;
-    p.poly = poly;
-    p.init = init;
-    p.refin = refin;
-    p.refout = refout;
-    p.xorout = xorout;
-    return p;
+    return CrcParameters{width, poly, init, xorout, refin, refout};
 }
 
 inline CrcParameters Params(const vectors::CrcRow& r) {

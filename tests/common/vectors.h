@@ -174,15 +174,8 @@ public:
     ScopedCrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin,
                       bool refout, const std::string& xorout)
         : saved_(CurrentSettings) {
-        CurrentSettings.CmWidth = width;
-        CurrentSettings.CmPoly = poly;
-        CurrentSettings.CmInit = init;
-        CurrentSettings.CmRefIn = refin;
-        CurrentSettings.CmRefOut = refout;
-        CurrentSettings.CmXorOut = xorout;
+        CurrentSettings = CrcSettings(width, poly, init, refin, refout, xorout);
     }
-    explicit ScopedCrcSettings(const CrcRow& r)
-        : ScopedCrcSettings(r.width, r.poly, r.init, r.refin, r.refout, r.xorout) {}
     ~ScopedCrcSettings() { CurrentSettings = saved_; }
     ScopedCrcSettings(const ScopedCrcSettings&) = delete;
     ScopedCrcSettings& operator=(const ScopedCrcSettings&) = delete;
