@@ -12,7 +12,7 @@
 #include "hashers/bcrypt_hasher.h"
 #include "hashers/crc32_table.h"
 #include "hashers/crc_model.h"
-#include "settings/settings.h"
+#include "hashers/crc_params.h"
 
 namespace bench {
 
@@ -23,38 +23,67 @@ struct Subject {
     std::function<uint64_t(const uint8_t* data, size_t size, size_t chunk)> run;
 };
 
-// Builds a hasher of `T` while CurrentSettings holds the given CRC parameters.
-template <typename T>
-std::unique_ptr<CHasher> MakeWith(unsigned width, std::string poly, std::string init, bool reflect,
-                                  std::string xorout) {
-    CSettings s = CSettings::Defaults();
-    s.CmWidth = width;
-    s.CmPoly = std::move(poly);
-    s.CmInit = std::move(init);
-    s.CmXorOut = std::move(xorout);
-    s.CmRefIn = s.CmRefOut = reflect;
-    std::swap(CurrentSettings, s);
-    auto h = std::make_unique<T>();
-    std::swap(CurrentSettings, s);
-    return h;
+inline CrcParameters Crc(unsigned width, uint64_t poly, uint64_t init, bool reflect, uint64_t xorout) {
+    return CrcParameters{width, poly, init, xorout, reflect, reflect};
 }
 
-inline std::unique_ptr<CHasher> MakeModel(unsigned width, const char* poly, bool refin) {
-    return MakeWith<CRCModel>(width, poly, "0", refin, "0");
+inline std::unique_ptr<CHasher> MakeModel(unsigned width, uint64_t poly, bool refin) {
+    return std::make_unique<CRCModel>(Crc(width, poly, 0, refin, 0));
 }
 
 inline std::unique_ptr<CHasher> MakeTableReflected() {
-    return MakeWith<TCRC32ANY>(32, "0x04c11db7", "0xffffffff", true, "0xffffffff");
+    return std::make_unique<TCRC32ANY>(Crc(32, 0x04c11db7, 0xffffffff, true, 0xffffffff));
+}
+
+// Feeds `size` bytes in `chunk`-byte updates; the result depends on every byte.
+inline uint64_t Feed(std::unique_ptr<CHasher> h, const uint8_t* d, size_t n, size_t chunk) {
+    for (size_t at = 0; at < n; at += chunk)
+        h->Update(d + at, static_cast<uint32_t>(n - at < chunk ? n - at : chunk));
+    h->Finish();
+    return h->GetResult().size() + static_cast<unsigned char>(h->GetResult()[0]);
+}
+
+// The CRC engines with one inner loop forced: "CRC32" and "CRC<T>" at widths
+// 8, 16, 32 and 64, most significant bit first and reflected.
+struct CrcEngine {
+    std::string name;
+    std::function<std::unique_ptr<CHasher>(sumvane::crc::CrcPath)> make;
+};
+
+inline std::vector<CrcEngine> CrcEngines() {
+    using sumvane::crc::CrcPath;
+    auto table = [](CrcParameters p, bool mpeg) {
+        return [p, mpeg](CrcPath path) -> std::unique_ptr<CHasher> {
+            std::unique_ptr<TBaseCRC32> h;
+            if (mpeg) h = std::make_unique<TCRC32MPEG>();
+            else h = std::make_unique<TCRC32ANY>(p);
+            h->ForcePath(path);
+            return h;
+        };
+    };
+    auto model = [](unsigned width, uint64_t poly, bool reflect) {
+        return [=](CrcPath path) -> std::unique_ptr<CHasher> {
+            auto h = std::make_unique<CRCModel>(Crc(width, poly, ~0ull, reflect, ~0ull));
+            h->ForcePath(path);
+            return h;
+        };
+    };
+    std::vector<CrcEngine> v = {
+        {"CRC32 TCRC32MPEG msb-first", table({}, true)},
+        {"CRC<T> TCRC32ANY reflected", table(Crc(32, 0x04c11db7, ~0u, true, ~0u), false)},
+    };
+    const std::pair<unsigned, uint64_t> shapes[] = {
+        {8, 0x07}, {16, 0x1021}, {32, 0x04c11db7}, {64, 0x42f0e1eba9ea3693}};
+    for (auto [w, poly] : shapes)
+        for (bool r : {false, true})
+            v.push_back({"CRC<T> CRCModel w" + std::to_string(w) + (r ? " reflected" : " msb-first"),
+                         model(w, poly, r)});
+    return v;
 }
 
 inline Subject Hasher(std::string name, std::function<std::unique_ptr<CHasher>()> make) {
-    return {std::move(name), [make](const uint8_t* d, size_t n, size_t chunk) -> uint64_t {
-                auto h = make();
-                for (size_t at = 0; at < n; at += chunk)
-                    h->Update(d + at, static_cast<uint32_t>(n - at < chunk ? n - at : chunk));
-                h->Finish();
-                return h->GetResult().size() + static_cast<unsigned char>(h->GetResult()[0]);
-            }};
+    return {std::move(name),
+            [make](const uint8_t* d, size_t n, size_t chunk) -> uint64_t { return Feed(make(), d, n, chunk); }};
 }
 
 // Reference: the textbook reflected CRC-32 table loop.
@@ -109,11 +138,11 @@ inline std::vector<Subject> Subjects() {
     std::vector<Subject> s = {
         Hasher("TBaseCRC32 msb-first (CRC32)", [] { return std::make_unique<TCRC32MPEG>(); }),
         Hasher("TBaseCRC32 reflected", MakeTableReflected),
-        Hasher("CRCModel width 8", [] { return MakeModel(8, "0x07", false); }),
-        Hasher("CRCModel width 16", [] { return MakeModel(16, "0x1021", false); }),
-        Hasher("CRCModel width 32", [] { return MakeModel(32, "0x04c11db7", false); }),
-        Hasher("CRCModel width 32 refin", [] { return MakeModel(32, "0x04c11db7", true); }),
-        Hasher("CRCModel width 64", [] { return MakeModel(64, "0x42f0e1eba9ea3693", false); }),
+        Hasher("CRCModel width 8", [] { return MakeModel(8, 0x07, false); }),
+        Hasher("CRCModel width 16", [] { return MakeModel(16, 0x1021, false); }),
+        Hasher("CRCModel width 32", [] { return MakeModel(32, 0x04c11db7, false); }),
+        Hasher("CRCModel width 32 refin", [] { return MakeModel(32, 0x04c11db7, true); }),
+        Hasher("CRCModel width 64", [] { return MakeModel(64, 0x42f0e1eba9ea3693, false); }),
         Hasher("MD2", [] { return std::make_unique<CMD2Hash>(); }),
         Hasher("MD4", [] { return std::make_unique<CMD4Hash>(); }),
         Hasher("MD5", [] { return std::make_unique<CMD5Hash>(); }),

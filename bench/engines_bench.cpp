@@ -9,6 +9,14 @@
 //       updates, every hasher in turn per update; prints
 //       `engine: mask=M bytes=N seconds=S` for each of REPS runs (default 3).
 //       The file is read once before the first run, so only hashing is timed.
+//   engines_bench --paths [MiB]
+//       the CRC engines with each inner loop forced in turn, side by side
+//       (MB/s), the time to build each engine (microseconds, median of 2001),
+//       and, natively, zlib's crc32 and liblzma's CRC-64 on the same bytes
+//   engines_bench --read PATH
+//       a bare loop of 4096-byte reads of the file that hashes nothing
+//       (ReadFile under Windows), three runs: `read: bytes=N seconds=S`
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +27,18 @@
 
 #include "engines.h"
 #include "hashers/factory.h"
+#include "settings/settings.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#ifdef SUMVANE_BENCH_LIBS
+#include <lzma.h>
+#include <zlib.h>
+#endif
 
 namespace {
 
@@ -47,13 +67,13 @@ int RunFile(const char* path, unsigned long mask, int reps) {
         std::fprintf(stderr, "engines_bench: cannot read %s\n", path);
         return 2;
     }
-    CurrentSettings = CSettings::Defaults();
+    const CSettings settings = CSettings::Defaults();
     uint64_t sink = 0;
     for (int rep = 0; rep < reps; ++rep) {
         const auto t0 = std::chrono::steady_clock::now();
         std::vector<std::unique_ptr<CHasher>> hashers;
         for (unsigned i = 0; i < AlgorithmCount; ++i)
-            if (mask & (1ul << i)) hashers.push_back(CreateHasher(i));
+            if (mask & (1ul << i)) hashers.push_back(CreateHasher(i, settings));
         for (size_t at = 0; at < data.size(); at += kChunk) {
             const auto count = static_cast<uint32_t>(data.size() - at < kChunk ? data.size() - at : kChunk);
             for (auto& h : hashers) h->Update(data.data() + at, count);
@@ -69,9 +89,86 @@ int RunFile(const char* path, unsigned long mask, int reps) {
     return sink == 42 ? 1 : 0;  // keeps the results alive
 }
 
+double Seconds(const std::chrono::steady_clock::time_point& t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+int RunPaths(size_t size) {
+    using sumvane::crc::CrcPath;
+    const auto data = bench::Buffer(size);
+    const CrcPath paths[] = {CrcPath::Reference, CrcPath::ByteTable, CrcPath::Slicing, CrcPath::Folding,
+                             CrcPath::Automatic};
+    std::printf("%zu MiB in %zu-byte updates, MB/s = 10^6 bytes per second; folding %s on this processor\n",
+                size >> 20, kChunk, sumvane::crc::FoldingSupported() ? "available" : "NOT available");
+    std::printf("%-30s %10s %10s %10s %10s %10s %9s\n", "engine", "reference", "byte-table", "slicing16",
+                "folding", "automatic", "build-us");
+    uint64_t sink = 0;
+    for (const auto& e : bench::CrcEngines()) {
+        std::printf("%-30s", e.name.c_str());
+        for (CrcPath path : paths) {
+            const auto t0 = std::chrono::steady_clock::now();
+            sink += bench::Feed(e.make(path), data.data(), data.size(), kChunk);
+            std::printf(" %10.1f", size / Seconds(t0) / 1e6);
+            std::fflush(stdout);
+        }
+        std::vector<double> build;
+        for (int i = 0; i < 2001; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            auto h = e.make(CrcPath::Automatic);
+            build.push_back(Seconds(t0) * 1e6);
+            sink += h->GetName().size();
+        }
+        std::sort(build.begin(), build.end());
+        std::printf(" %9.1f\n", build[build.size() / 2]);
+    }
+#ifdef SUMVANE_BENCH_LIBS
+    auto lib = [&](const char* name, auto step) {
+        const auto t0 = std::chrono::steady_clock::now();
+        uint64_t c = 0;
+        for (size_t at = 0; at < data.size(); at += kChunk) c = step(c, data.data() + at, kChunk);
+        sink += c;
+        std::printf("%-30s %10s %10s %10s %10s %10.1f\n", name, "", "", "", "", size / Seconds(t0) / 1e6);
+    };
+    lib("zlib crc32 (reflected 32)", [](uint64_t c, const uint8_t* p, size_t n) {
+        return uint64_t{::crc32(static_cast<uLong>(c), p, static_cast<uInt>(n))};
+    });
+    lib("liblzma lzma_crc64 (refl. 64)", [](uint64_t c, const uint8_t* p, size_t n) {
+        return uint64_t{::lzma_crc64(p, n, c)};
+    });
+#endif
+    return sink == 42 ? 1 : 0;
+}
+
+int RunRead(const char* path) {
+    std::vector<unsigned char> buffer(kChunk);
+    for (int rep = 0; rep < 3; ++rep) {
+        uint64_t total = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+#ifdef _WIN32
+        HANDLE f = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return 2;
+        DWORD n = 0;
+        while (::ReadFile(f, buffer.data(), kChunk, &n, nullptr) && n) total += n;
+        ::CloseHandle(f);
+#else
+        const int f = ::open(path, O_RDONLY);
+        if (f < 0) return 2;
+        ssize_t n;
+        while ((n = ::read(f, buffer.data(), kChunk)) > 0) total += static_cast<uint64_t>(n);
+        ::close(f);
+#endif
+        std::printf("read: bytes=%llu seconds=%.6f\n", static_cast<unsigned long long>(total), Seconds(t0));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && !std::strcmp(argv[1], "--paths"))
+        return RunPaths((argc > 2 ? static_cast<size_t>(std::atoi(argv[2])) : 64) << 20);
+    if (argc >= 3 && !std::strcmp(argv[1], "--read")) return RunRead(argv[2]);
     if (argc >= 4 && !std::strcmp(argv[1], "--file"))
         return RunFile(argv[2], std::strtoul(argv[3], nullptr, 0), argc > 4 ? std::atoi(argv[4]) : 3);
     const size_t mib = argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 64;

@@ -1,7 +1,8 @@
 #include "hashers/crc32_table.h"
 
-#include "hashers/parse_number.h"
 #include "settings/settings.h"
+
+using sumvane::crc::CrcPath;
 
 uint32_t Reflect32(uint32_t v) {
     v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
@@ -17,7 +18,8 @@ TBaseCRC32::TBaseCRC32(const char* displayName, uint32_t polynomial, uint32_t in
       poly(polynomial),
       crc(reflect ? Reflect32(init) : init),
       xorout(xorOut),
-      reflected(reflect) {
+      reflected(reflect),
+      kernel_(sumvane::crc::MakeKernel(32, polynomial, reflect)) {
     BuildTable();
 }
 
@@ -30,10 +32,9 @@ void TBaseCRC32::BuildTable() {
     }
 }
 
-void TBaseCRC32::Update(const void* data, uint32_t length) {
+void TBaseCRC32::UpdateReference(const void* data, uint32_t length) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     const uint8_t* const end = p + length;
-    // The register lives in a local so it can stay in a machine register.
     uint32_t c = crc;
     if (reflected) {
         while (p != end) c = (c >> 8) ^ table[(c ^ *p++) & 0xFF];
@@ -43,18 +44,20 @@ void TBaseCRC32::Update(const void* data, uint32_t length) {
     crc = c;
 }
 
+void TBaseCRC32::Update(const void* data, uint32_t length) {
+    if (path_ == CrcPath::Reference) return UpdateReference(data, length);
+    // The kernel's working form of a 32-bit register is this engine's own.
+    crc = static_cast<uint32_t>(kernel_->Update(crc, static_cast<const uint8_t*>(data), length, path_));
+}
+
 void TBaseCRC32::Finish() {
     result = CrcValueToText(32, crc ^ xorout);
 }
 
 TCRC32MPEG::TCRC32MPEG() : TBaseCRC32("CRC32", 0x04C11DB7u, 0xFFFFFFFFu, false, 0) {}
 
-namespace {
-uint32_t Param32(const std::string& text) {
-    return static_cast<uint32_t>(ParseNumber(text, -1, nullptr));
-}
-}  // namespace
+TCRC32ANY::TCRC32ANY() : TCRC32ANY(CrcParametersFrom(CurrentSettings)) {}
 
-TCRC32ANY::TCRC32ANY()
-    : TBaseCRC32("CRC<T>", Param32(CurrentSettings.CmPoly), Param32(CurrentSettings.CmInit),
-                 CurrentSettings.CmRefIn, Param32(CurrentSettings.CmXorOut)) {}
+TCRC32ANY::TCRC32ANY(const CrcParameters& p)
+    : TBaseCRC32("CRC<T>", static_cast<uint32_t>(p.poly), static_cast<uint32_t>(p.init), p.refin,
+                 static_cast<uint32_t>(p.xorout)) {}

@@ -1,9 +1,10 @@
 #include "hashers/crc_model.h"
 
-#include <limits>
+#include <cassert>
 
-#include "hashers/parse_number.h"
 #include "settings/settings.h"
+
+using sumvane::crc::CrcPath;
 
 uint64_t WidthMask(unsigned width) {
     return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
@@ -27,16 +28,21 @@ inline unsigned ReverseByte(unsigned b) {
 }
 }  // namespace
 
-CRCModel::CRCModel() : CHasher("CRC<T>") {
-    cm_width = CurrentSettings.CmWidth;
+CRCModel::CRCModel() : CRCModel(CrcParametersFrom(CurrentSettings)) {}
+
+CRCModel::CRCModel(const CrcParameters& p) : CHasher("CRC<T>") {
+    // UpdateByte shifts by cm_width - 1 and cm_width - 8; the dialog and the
+    // settings store keep the width in range.
+    assert(p.width >= 8 && p.width <= 64);
+    cm_width = p.width;
     width_mask = WidthMask(cm_width);
     top_bit = uint64_t{1} << (cm_width - 1);
-    cm_poly = ParseNumber(CurrentSettings.CmPoly, -1, nullptr) & width_mask;
-    cm_xorot = ParseNumber(CurrentSettings.CmXorOut, -1, nullptr) & width_mask;
-    cm_register = ParseNumber(CurrentSettings.CmInit, -1, nullptr) & width_mask;
-    cm_refin = CurrentSettings.CmRefIn;
-    cm_refot = CurrentSettings.CmRefOut;
-    update_fn = PickUpdate(cm_width, cm_refin);
+    cm_poly = p.poly & width_mask;
+    cm_xorot = p.xorout & width_mask;
+    cm_register = p.init & width_mask;
+    cm_refin = p.refin;
+    cm_refot = p.refout;
+    kernel_ = sumvane::crc::MakeKernel(cm_width, cm_poly, cm_refin);
 }
 
 void CRCModel::UpdateByte(uint64_t value) {
@@ -48,38 +54,14 @@ void CRCModel::UpdateByte(uint64_t value) {
     }
 }
 
-// The register is kept left-aligned in R: the model's top bit is R's top bit,
-// so the bits shifted out above the width fall off R by themselves and no mask
-// is needed per step. Arithmetic modulo 2^width is unchanged by the alignment.
-template <typename R, bool RefIn>
-uint64_t CRCModel::UpdateNarrow(const CRCModel& m, uint64_t reg, const uint8_t* p,
-                                const uint8_t* end) {
-    constexpr unsigned kBits = std::numeric_limits<R>::digits;
-    const unsigned shift = kBits - m.cm_width;
-    const R poly = static_cast<R>(m.cm_poly << shift);
-    R r = static_cast<R>(reg << shift);
-    while (p != end) {
-        const unsigned byte = RefIn ? ReverseByte(*p++) : *p++;
-        r = static_cast<R>(r ^ (static_cast<R>(byte) << (kBits - 8)));
-        for (int k = 0; k < 8; ++k) {
-            const R take = static_cast<R>(R{0} - static_cast<R>(r >> (kBits - 1)));
-            r = static_cast<R>(static_cast<R>(r << 1) ^ (poly & take));
-        }
-    }
-    return static_cast<uint64_t>(r) >> shift;
-}
-
-CRCModel::UpdateFn CRCModel::PickUpdate(unsigned width, bool refin) {
-    if (width <= 8) return refin ? &UpdateNarrow<uint8_t, true> : &UpdateNarrow<uint8_t, false>;
-    if (width <= 16) return refin ? &UpdateNarrow<uint16_t, true> : &UpdateNarrow<uint16_t, false>;
-    if (width <= 32) return refin ? &UpdateNarrow<uint32_t, true> : &UpdateNarrow<uint32_t, false>;
-    return refin ? &UpdateNarrow<uint64_t, true> : &UpdateNarrow<uint64_t, false>;
-}
-
 void CRCModel::Update(const void* data, uint32_t length) {
-    if (length == 0) return;
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    cm_register = update_fn(*this, cm_register, p, p + length);
+    if (path_ == CrcPath::Reference) {
+        for (uint32_t i = 0; i < length; ++i) UpdateByte(p[i]);
+        return;
+    }
+    if (length == 0) return;
+    cm_register = kernel_->ToModel(kernel_->Update(kernel_->FromModel(cm_register), p, length, path_));
 }
 
 void CRCModel::Finish() {

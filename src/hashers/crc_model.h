@@ -1,8 +1,15 @@
-// The Rocksoft-model CRC of any width 8..64, bit by bit without a table.
+// The Rocksoft-model CRC of any width 8..64.
+//
+// UpdateByte is the model's own bit-by-bit step, without a table; it is the
+// reference every faster loop must agree with. Update runs the fastest loop
+// the processor allows (crc_kernel.h) over the same register.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "hashers/crc_kernel.h"
+#include "hashers/crc_params.h"
 #include "hashers/hasher.h"
 
 // The low `width` bits set; all ones for 64.
@@ -12,31 +19,26 @@ uint64_t WidthMask(unsigned width);
 // n of 0 or less gives the value unchanged.
 uint64_t Reflect(uint64_t value, int n);
 
-// "CRC<T>": the Rocksoft-model CRC with the six parameters of CurrentSettings
-// read at construction (width 8..64, unchecked; poly, init and xorout texts
-// through ParseNumber without a control and cut to the width; refin, refout).
-// Construction throws runtime_error "invalid numeric value" for a text that is
-// no number; Update and Finish never fail.
+// "CRC<T>": the Rocksoft-model CRC with the six parameters read at
+// construction (width 8..64; poly, init and xorout cut to the width; refin,
+// refout). The no-argument form reads CurrentSettings and throws
+// runtime_error "invalid numeric value" for a text that is no number; Update
+// and Finish never fail.
 class CRCModel : public CHasher {
 public:
     CRCModel();
+    explicit CRCModel(const CrcParameters& p);
 
     void Update(const void* data, uint32_t length) override;
     void Finish() override;
 
     // Feeds one byte (0..255), exactly as the model's description does it.
     void UpdateByte(uint64_t value);
+    // Makes Update run one loop only (tests, benchmark); Automatic is the
+    // default, Reference is UpdateByte for every byte.
+    void ForcePath(sumvane::crc::CrcPath path) { path_ = path; }
 
 private:
-    // The bit loop over one chunk, with the register in the narrowest unsigned
-    // type that holds cm_width; picked once at construction.
-    using UpdateFn = uint64_t (*)(const CRCModel& m, uint64_t reg, const uint8_t* p,
-                                  const uint8_t* end);
-    template <typename R, bool RefIn>
-    static uint64_t UpdateNarrow(const CRCModel& m, uint64_t reg, const uint8_t* p,
-                                 const uint8_t* end);
-    static UpdateFn PickUpdate(unsigned width, bool refin);
-
     uint32_t cm_width;
     bool cm_refin;
     bool cm_refot;
@@ -45,5 +47,6 @@ private:
     uint64_t width_mask;
     uint64_t top_bit;
     uint64_t cm_register;
-    UpdateFn update_fn;
+    std::unique_ptr<const sumvane::crc::Kernel> kernel_;
+    sumvane::crc::CrcPath path_ = sumvane::crc::CrcPath::Automatic;
 };

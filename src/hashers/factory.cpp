@@ -7,7 +7,9 @@
 #include "hashers/crc_model.h"
 #include "settings/settings.h"
 
-std::unique_ptr<CHasher> CreateHasher(unsigned index) {
+std::unique_ptr<CHasher> CreateHasher(unsigned index) { return CreateHasher(index, CurrentSettings); }
+
+std::unique_ptr<CHasher> CreateHasher(unsigned index, const CSettings& settings) {
     switch (index) {
         case kMD2: return std::make_unique<CMD2Hash>();
         case kMD4: return std::make_unique<CMD4Hash>();
@@ -19,9 +21,9 @@ std::unique_ptr<CHasher> CreateHasher(unsigned index) {
         case kCRC32: return std::make_unique<TCRC32MPEG>();
         case kCRCT:
             // The table engine serves the one shape it can represent.
-            if (CurrentSettings.CmWidth == 32 && CurrentSettings.CmRefIn == CurrentSettings.CmRefOut)
-                return std::make_unique<TCRC32ANY>();
-            return std::make_unique<CRCModel>();
+            if (settings.CmWidth == 32 && settings.CmRefIn == settings.CmRefOut)
+                return std::make_unique<TCRC32ANY>(CrcParametersFrom(settings));
+            return std::make_unique<CRCModel>(CrcParametersFrom(settings));
         default: throw std::runtime_error("Unknown hasher");
     }
 }

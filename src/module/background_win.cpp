@@ -100,6 +100,26 @@ void JoinWorker(HANDLE thread) {
     ::WaitForSingleObject(thread, INFINITE);
 }
 
+// Sent messages come before posted ones, input and painting, so a worker that
+// always has its next notification ready by the time a percent is drawn would
+// hold off the Cancel button, Escape and the close command until the run ends.
+// Taken here, between two notifications, the user's input keeps its turn.
+void TakeWaitingInput(HWND dialog) {
+    MSG msg;
+    for (int n = 0; n < 64 && !dialogEnding &&
+                    ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_PAINT);
+         ++n) {
+        if (msg.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        if (!::IsDialogMessageA(dialog, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+}
+
 void ShowPercent(HWND dialog, unsigned percent) {
     char text[256];
     std::snprintf(text, sizeof(text), "(%d%% done)", static_cast<int>(percent));
@@ -138,10 +158,12 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         }
         case WM_HASH_PROGRESS:
             if (dialogEnding) return TRUE;
-            // Only the final notification is released early: the worker waits
-            // while a percent is shown, so the text never runs behind the work
-            // and a cancel is taken at the percent the user saw.
-            if (lParam == 100) ::ReplyMessage(0);
+            // Every notification is released before it is drawn, so the worker
+            // hashes on while Wine draws (about 2 ms a percent). A cancel the
+            // user gave meanwhile is taken first, while the worker still waits.
+            if (lParam != 100) TakeWaitingInput(dialog);
+            ::ReplyMessage(0);
+            if (dialogEnding) return TRUE;
             ShowPercent(dialog, static_cast<unsigned>(lParam));
             return TRUE;
         case WM_HASH_FAILED:

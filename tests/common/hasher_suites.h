@@ -7,14 +7,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "hashers/bcrypt_hasher.h"
 #include "hashers/crc32_table.h"
+#include "hashers/crc_kernel.h"
 #include "hashers/crc_model.h"
+#include "hashers/crc_params.h"
 #include "hashers/factory.h"
 #include "vectors.h"
 
@@ -77,12 +81,12 @@ class CrcCatalogue : public ::testing::TestWithParam<vectors::CrcRow> {};
 
 TEST_P(CrcCatalogue, ModelAndFactoryGiveCheckValue) {
     const vectors::CrcRow& r = GetParam();
-    vectors::ScopedCrcSettings s(r);
-    CRCModel model;
+    const CSettings s = vectors::CrcSettings(r);
+    CRCModel model(CrcParametersFrom(s));
     model.Update(vectors::kCheckInput, 9);
     EXPECT_EQ(Finished(model), CrcValueToText(r.width, r.check)) << "CRCModel";
 
-    auto chosen = CreateHasher(kCRCT);
+    auto chosen = CreateHasher(kCRCT, s);
     chosen->Update(vectors::kCheckInput, 9);
     EXPECT_EQ(chosen->GetName(), "CRC<T>");
     EXPECT_EQ(Finished(*chosen), CrcValueToText(r.width, r.check)) << "engine of index 8";
@@ -105,8 +109,7 @@ class CrcCatalogue32 : public ::testing::TestWithParam<vectors::CrcRow> {};
 
 TEST_P(CrcCatalogue32, TableEngineGivesCheckValue) {
     const vectors::CrcRow& r = GetParam();
-    vectors::ScopedCrcSettings s(r);
-    TCRC32ANY h;
+    TCRC32ANY h(CrcParametersFrom(vectors::CrcSettings(r)));
     h.Update(vectors::kCheckInput, 9);
     EXPECT_EQ(Finished(h), CrcValueToText(32, r.check));
 }
@@ -125,16 +128,16 @@ inline std::function<std::unique_ptr<CHasher>()> Model(unsigned width, const cha
                                                        const char* init, bool refin, bool refout,
                                                        const char* xorout) {
     return [=]() -> std::unique_ptr<CHasher> {
-        vectors::ScopedCrcSettings s(width, poly, init, refin, refout, xorout);
-        return std::make_unique<CRCModel>();
+        return std::make_unique<CRCModel>(
+            CrcParametersFrom(vectors::CrcSettings(width, poly, init, refin, refout, xorout)));
     };
 }
 
 inline std::function<std::unique_ptr<CHasher>()> Table(const char* poly, const char* init,
                                                        bool reflected, const char* xorout) {
     return [=]() -> std::unique_ptr<CHasher> {
-        vectors::ScopedCrcSettings s(32, poly, init, reflected, reflected, xorout);
-        return std::make_unique<TCRC32ANY>();
+        return std::make_unique<TCRC32ANY>(
+            CrcParametersFrom(vectors::CrcSettings(32, poly, init, reflected, reflected, xorout)));
     };
 }
 
@@ -223,6 +226,185 @@ TEST_P(EveryEngine, BlockAndReadSizeBoundaries) {
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryEngine, ::testing::ValuesIn(Engines()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------- CRC inner loops, each forced in turn
+
+}  // namespace suites
+
+namespace sumvane::crc {
+inline void PrintTo(CrcPath p, std::ostream* os) { *os << static_cast<int>(p); }
+}  // namespace sumvane::crc
+
+namespace suites {
+
+using sumvane::crc::CrcPath;
+
+inline const char* PathName(CrcPath p) {
+    switch (p) {
+    case CrcPath::Reference: return "Reference";
+    case CrcPath::ByteTable: return "ByteTable";
+    case CrcPath::Slicing: return "Slicing";
+    case CrcPath::Folding: return "Folding";
+    default: return "Automatic";
+    }
+}
+
+
+inline CrcParameters Params(unsigned width, uint64_t poly, uint64_t init, bool refin, bool refout,
+                            uint64_t xorout) {
+    return CrcParameters{width, poly, init, xorout, refin, refout};
+}
+
+inline CrcParameters Params(const vectors::CrcRow& r) {
+    auto n = [](const std::string& t) { return std::strtoull(t.c_str(), nullptr, 0); };
+    return Params(r.width, n(r.poly), n(r.init), r.refin, r.refout, n(r.xorout));
+}
+
+// One engine with its parameters: the 32-bit table engines, or the model.
+struct CrcSubject {
+    enum Kind { Mpeg, Table32, Model } kind;
+    std::string name;
+    CrcParameters p;
+    bool hasCheck = false;
+    uint64_t check = 0;
+
+    std::unique_ptr<CHasher> Make(CrcPath path) const {
+        if (kind == Model) {
+            auto m = std::make_unique<CRCModel>(p);
+            m->ForcePath(path);
+            return m;
+        }
+        auto t = kind == Mpeg ? std::unique_ptr<TBaseCRC32>(std::make_unique<TCRC32MPEG>())
+                              : std::unique_ptr<TBaseCRC32>(std::make_unique<TCRC32ANY>(p));
+        t->ForcePath(path);
+        return t;
+    }
+};
+
+inline void PrintTo(const CrcSubject& s, std::ostream* os) { *os << s.name; }
+
+inline const CrcParameters kMpegParams = Params(32, 0x04C11DB7, 0xFFFFFFFF, false, false, 0);
+
+// What everything is compared with: the model's bit-wise step, byte by byte.
+inline std::string BitwiseReference(const CrcParameters& p, const uint8_t* d, size_t n) {
+    CRCModel m(p);
+    for (size_t i = 0; i < n; ++i) m.UpdateByte(d[i]);
+    return Finished(m);
+}
+
+inline std::string CrcOf(const CrcSubject& s, CrcPath path, const uint8_t* d, size_t n) {
+    auto h = s.Make(path);
+    h->Update(d, static_cast<uint32_t>(n));
+    return Finished(*h);
+}
+
+inline std::vector<uint8_t> RandomBytes(size_t n, uint64_t seed) {
+    std::mt19937_64 g(seed);
+    std::vector<uint8_t> d(n);
+    for (auto& b : d) b = static_cast<uint8_t>(g());
+    return d;
+}
+
+// TCRC32MPEG; every catalogue preset through the model, and through
+// TCRC32ANY where that serves it; random parameters of every width with all
+// four reflection pairs (and TCRC32ANY where the width is 32 and the flags equal).
+inline std::vector<CrcSubject> CrcSubjects() {
+    std::vector<CrcSubject> v;
+    v.push_back({CrcSubject::Mpeg, "TCRC32MPEG", kMpegParams, true, 0x0376E6E7});
+    for (const auto& r : vectors::CatalogueRows()) {
+        v.push_back({CrcSubject::Model, "CRCModel " + r.name, Params(r), true, r.check});
+        if (r.width == 32 && r.refin == r.refout)
+            v.push_back({CrcSubject::Table32, "TCRC32ANY " + r.name, Params(r), true, r.check});
+    }
+    std::mt19937_64 g(1302);
+    for (unsigned w = 8; w <= 64; ++w)
+        for (int flags = 0; flags < 4; ++flags) {
+            // Parameters wider than the width: the engines must cut them.
+            const CrcParameters p = Params(w, g() | 1, g(), flags & 1, (flags & 2) != 0, g());
+            const std::string name = "width " + std::to_string(w) + " refin " + std::to_string(flags & 1) +
+                                     " refout " + std::to_string(flags >> 1);
+            v.push_back({CrcSubject::Model, "CRCModel " + name, p});
+            if (w == 32 && p.refin == p.refout) v.push_back({CrcSubject::Table32, "TCRC32ANY " + name, p});
+        }
+    return v;
+}
+
+class CrcPaths : public ::testing::TestWithParam<CrcPath> {};
+
+TEST_P(CrcPaths, EveryEngineMatchesTheBitwiseModelAtBoundaryLengths) {
+    const CrcPath path = GetParam();
+    const auto data = RandomBytes(8193, 77);
+    const auto subjects = CrcSubjects();
+    ASSERT_GT(subjects.size(), 300u) << "catalogue missing";
+    for (const CrcSubject& s : subjects) {
+        if (s.hasCheck) {
+            EXPECT_EQ(CrcOf(s, path, reinterpret_cast<const uint8_t*>(vectors::kCheckInput), 9),
+                      CrcValueToText(s.p.width, s.check))
+                << s.name << ": published check value";
+        }
+        for (size_t n : {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257,
+                         4095, 4096, 4097, 8193}) {
+            ASSERT_EQ(CrcOf(s, path, data.data(), n), BitwiseReference(s.p, data.data(), n))
+                << s.name << ", " << n << " random bytes";
+        }
+    }
+}
+
+// A few shapes that together take every branch of the loops: both word sizes,
+// both bit orders, widths at and off the byte and word boundaries.
+inline std::vector<CrcSubject> LoopShapes() {
+    return {
+        {CrcSubject::Mpeg, "TCRC32MPEG", kMpegParams},
+        {CrcSubject::Table32, "TCRC32ANY reflected", Params(32, 0x04C11DB7, 0x12345678, true, true, 0xFFFFFFFF)},
+        {CrcSubject::Model, "width 8 reflected", Params(8, 0x31, 0x5A, true, true, 0)},
+        {CrcSubject::Model, "width 16", Params(16, 0x1021, 0xFFFF, false, false, 0)},
+        {CrcSubject::Model, "width 24 refin only", Params(24, 0x864CFB, 0xB704CE, true, false, 0)},
+        {CrcSubject::Model, "width 40 refout only", Params(40, 0x0004820009, 0x123456789A, false, true, 1)},
+        {CrcSubject::Model, "width 64", Params(64, 0x42F0E1EBA9EA3693, 0x0123456789ABCDEF, false, false, 0)},
+        {CrcSubject::Model, "width 64 reflected", Params(64, 0x42F0E1EBA9EA3693, ~0ull, true, true, ~0ull)},
+    };
+}
+
+// Every start alignment 0..15 and length 0..300 (and around the read size) in
+// one update, and the 300 and 4097 bytes split at every point, so that every
+// prefix and every suffix at every alignment passes through the loops.
+TEST_P(CrcPaths, EveryAlignmentLengthAndSplit) {
+    const CrcPath path = GetParam();
+    const auto bytes = RandomBytes(4097, 13);
+    std::vector<uint8_t> buffer(4097 + 64);
+    for (const CrcSubject& s : LoopShapes()) {
+        std::vector<std::string> expected;
+        for (size_t n = 0; n <= 4097; ++n)
+            expected.push_back(n <= 300 || n >= 4095 ? BitwiseReference(s.p, bytes.data(), n) : "");
+        for (size_t align = 0; align < 16; ++align) {
+            // Start `align` bytes past a 16-byte boundary.
+            uint8_t* at = buffer.data() + (16 - reinterpret_cast<uintptr_t>(buffer.data()) % 16) % 16 + align;
+            std::copy(bytes.begin(), bytes.end(), at);
+            for (size_t n = 0; n <= 4097; n = n == 300 ? 4095 : n + 1)
+                ASSERT_EQ(CrcOf(s, path, at, n), expected[n]) << s.name << ", " << n << " bytes at alignment " << align;
+            for (size_t k = 0; k <= 300; ++k) {
+                auto h = s.Make(path);
+                h->Update(at, static_cast<uint32_t>(k));
+                h->Update(at + k, static_cast<uint32_t>(300 - k));
+                ASSERT_EQ(Finished(*h), expected[300]) << s.name << ", 300 bytes at alignment " << align
+                                                        << " split at " << k;
+            }
+        }
+        // One shape per word size and bit order is enough for the long splits.
+        if (s.name != "TCRC32MPEG" && s.name != "width 24 refin only" && s.name != "width 64 reflected") continue;
+        for (size_t k = 0; k <= 4097; ++k) {
+            auto h = s.Make(path);
+            h->Update(bytes.data(), static_cast<uint32_t>(k));
+            h->Update(bytes.data() + k, static_cast<uint32_t>(4097 - k));
+            ASSERT_EQ(Finished(*h), expected[4097]) << s.name << ", 4097 bytes split at " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forced, CrcPaths,
+                         ::testing::Values(CrcPath::Reference, CrcPath::ByteTable, CrcPath::Slicing,
+                                           CrcPath::Folding, CrcPath::Automatic),
+                         [](const auto& info) { return std::string(PathName(info.param)); });
 
 // ------------------------------------------------------------ provider refusal
 

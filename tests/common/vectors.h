@@ -150,21 +150,32 @@ inline std::vector<CrcRow> CatalogueRows() {
     return rows;
 }
 
-// Sets the "CRC<T>" parameters of CurrentSettings for the life of the object.
+// Default settings with the given "CRC<T>" parameters.
+inline CSettings CrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin,
+                             bool refout, const std::string& xorout) {
+    CSettings s = CSettings::Defaults();
+    s.CmWidth = width;
+    s.CmPoly = poly;
+    s.CmInit = init;
+    s.CmRefIn = refin;
+    s.CmRefOut = refout;
+    s.CmXorOut = xorout;
+    return s;
+}
+
+inline CSettings CrcSettings(const CrcRow& r) {
+    return CrcSettings(r.width, r.poly, r.init, r.refin, r.refout, r.xorout);
+}
+
+// Sets the "CRC<T>" parameters of CurrentSettings for the life of the object:
+// only for the checks that the no-argument constructors read it.
 class ScopedCrcSettings {
 public:
     ScopedCrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin,
                       bool refout, const std::string& xorout)
         : saved_(CurrentSettings) {
-        CurrentSettings.CmWidth = width;
-        CurrentSettings.CmPoly = poly;
-        CurrentSettings.CmInit = init;
-        CurrentSettings.CmRefIn = refin;
-        CurrentSettings.CmRefOut = refout;
-        CurrentSettings.CmXorOut = xorout;
+        CurrentSettings = CrcSettings(width, poly, init, refin, refout, xorout);
     }
-    explicit ScopedCrcSettings(const CrcRow& r)
-        : ScopedCrcSettings(r.width, r.poly, r.init, r.refin, r.refout, r.xorout) {}
     ~ScopedCrcSettings() { CurrentSettings = saved_; }
     ScopedCrcSettings(const ScopedCrcSettings&) = delete;
     ScopedCrcSettings& operator=(const ScopedCrcSettings&) = delete;

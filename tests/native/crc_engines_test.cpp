@@ -11,7 +11,11 @@
 
 namespace {
 
-using vectors::ScopedCrcSettings;
+using vectors::CrcSettings;
+
+CrcParameters P(unsigned width, const char* poly, const char* init, bool refin, bool refout, const char* xorout) {
+    return CrcParametersFrom(CrcSettings(width, poly, init, refin, refout, xorout));
+}
 
 std::string Check(CHasher& h, const char* data = vectors::kCheckInput) {
     h.Update(data, static_cast<uint32_t>(std::char_traits<char>::length(data)));
@@ -67,15 +71,13 @@ class ModelValues : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(ModelValues, CheckInput) {
     const ModelCase& c = GetParam();
-    ScopedCrcSettings s(c.width, c.poly, c.init, c.refin, c.refout, c.xorout);
-    CRCModel h;
+    CRCModel h(P(c.width, c.poly, c.init, c.refin, c.refout, c.xorout));
     EXPECT_EQ(Check(h), CrcValueToText(c.width, c.value)) << c.what;
 }
 
 TEST_P(ModelValues, UpdateByteAgreesWithUpdate) {
     const ModelCase& c = GetParam();
-    ScopedCrcSettings s(c.width, c.poly, c.init, c.refin, c.refout, c.xorout);
-    CRCModel h;
+    CRCModel h(P(c.width, c.poly, c.init, c.refin, c.refout, c.xorout));
     for (const char* p = vectors::kCheckInput; *p; ++p) h.UpdateByte(static_cast<uint8_t>(*p));
     h.Finish();
     EXPECT_EQ(h.GetResult(), CrcValueToText(c.width, c.value)) << c.what;
@@ -90,9 +92,9 @@ TEST(CRCModel, NarrowLoopMatchesModelStepForEveryWidth) {
     for (int i = 0; i < 600; ++i) data += static_cast<char>((i * 37 + 11) % 256);
     for (unsigned w = 8; w <= 64; ++w) {
         for (int flags = 0; flags < 4; ++flags) {
-            ScopedCrcSettings s(w, "0x42F0E1EBA9EA3693", "0x5DEECE66D3A4F1B7", flags & 1, flags & 2,
-                                "0x0123456789ABCDEF");
-            CRCModel fast, step;
+            const CrcParameters p = P(w, "0x42F0E1EBA9EA3693", "0x5DEECE66D3A4F1B7", flags & 1, flags & 2,
+                                      "0x0123456789ABCDEF");
+            CRCModel fast(p), step(p);
             fast.Update(data.data(), static_cast<uint32_t>(data.size()));
             for (char ch : data) step.UpdateByte(static_cast<uint8_t>(ch));
             fast.Finish();
@@ -103,18 +105,17 @@ TEST(CRCModel, NarrowLoopMatchesModelStepForEveryWidth) {
 }
 
 TEST(CRCModel, NoDataGivesInitReflectedAndXored) {
-    ScopedCrcSettings s(12, "0x80F", "0x123", false, true, "0");
-    CRCModel h;
+    CRCModel h(P(12, "0x80F", "0x123", false, true, "0"));
     h.Finish();
     EXPECT_EQ(h.GetResult(), "c 48 (1100 0100 1000)");
 }
 
 TEST(CRCModel, InvalidParameterTextThrows) {
     for (int which = 0; which < 3; ++which) {
-        ScopedCrcSettings s(16, which == 0 ? "zz" : "0x1021", which == 1 ? "zz" : "0",
-                            false, false, which == 2 ? "zz" : "0");
+        const CSettings s = CrcSettings(16, which == 0 ? "zz" : "0x1021", which == 1 ? "zz" : "0",
+                                        false, false, which == 2 ? "zz" : "0");
         try {
-            CRCModel h;
+            CRCModel h(CrcParametersFrom(s));
             FAIL() << "constructed with field " << which;
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "invalid numeric value");
@@ -123,8 +124,8 @@ TEST(CRCModel, InvalidParameterTextThrows) {
 }
 
 TEST(CRCModel, KeepsItsParametersAfterSettingsChange) {
-    ScopedCrcSettings s(16, "0x8005", "0", true, true, "0");
-    CRCModel h;
+    vectors::ScopedCrcSettings s(16, "0x8005", "0", true, true, "0");
+    CRCModel h;  // the no-argument form reads CurrentSettings
     CurrentSettings.CmPoly = "0x1021";
     CurrentSettings.CmWidth = 64;
     CurrentSettings.CmRefIn = false;
@@ -154,8 +155,7 @@ class TableValues : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(TableValues, CheckInput) {
     const TableCase& c = GetParam();
-    ScopedCrcSettings s(32, c.poly, c.init, c.reflected, c.reflected, c.xorout);
-    TCRC32ANY h;
+    TCRC32ANY h(P(32, c.poly, c.init, c.reflected, c.reflected, c.xorout));
     EXPECT_EQ(h.GetName(), "CRC<T>");
     EXPECT_EQ(Check(h), CrcValueToText(32, c.value)) << c.what;
 }
@@ -172,14 +172,14 @@ TEST(TCRC32MPEG, CheckValueAndEmptyInput) {
 }
 
 TEST(TCRC32MPEG, IgnoresTheUserParameters) {
-    ScopedCrcSettings s(16, "0x8005", "0", true, true, "0xFFFF");
+    vectors::ScopedCrcSettings s(16, "0x8005", "0", true, true, "0xFFFF");
     TCRC32MPEG h;
     EXPECT_EQ(Check(h), "03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)");
 }
 
 TEST(TCRC32ANY, InvalidParameterTextThrows) {
-    ScopedCrcSettings s(32, "0x04C11DB7", "0xFFFFFFFF", true, true, "0xFFFFFFFFg");
-    EXPECT_THROW(TCRC32ANY h, std::runtime_error);
+    vectors::ScopedCrcSettings s(32, "0x04C11DB7", "0xFFFFFFFF", true, true, "0xFFFFFFFFg");
+    EXPECT_THROW(TCRC32ANY h, std::runtime_error);  // through the no-argument form
 }
 
 TEST(Reflect32, ReversesAll32Bits) {

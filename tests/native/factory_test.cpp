@@ -15,9 +15,9 @@ const char* const kNames[] = {"MD2",    "MD4",    "MD5",   "SHA1",  "SHA256",
                               "SHA384", "SHA512", "CRC32", "CRC<T>"};
 
 TEST(CreateHasher, IndexGivesItsAlgorithm) {
-    vectors::ScopedCrcSettings s(32, "0xedb88320", "0xffffffff", true, true, "0");
+    const CSettings s = vectors::CrcSettings(32, "0xedb88320", "0xffffffff", true, true, "0");
     for (unsigned i = 0; i < AlgorithmCount; ++i) {
-        auto h = CreateHasher(i);
+        auto h = CreateHasher(i, s);
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(h->GetName(), kNames[i]) << "index " << i;
         EXPECT_EQ(h->GetResult(), "");
@@ -29,7 +29,7 @@ TEST(CreateHasher, IndexGivesItsAlgorithm) {
 TEST(CreateHasher, IndexBeyondEightIsUnknown) {
     for (unsigned i : {9u, 10u, 31u, 0xFFFFFFFFu}) {
         try {
-            CreateHasher(i);
+            CreateHasher(i, CSettings::Defaults());
             FAIL() << "index " << i;
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "Unknown hasher");
@@ -54,8 +54,7 @@ class IndexEightEngine : public ::testing::TestWithParam<Choice> {};
 
 TEST_P(IndexEightEngine, TableOnlyForWidth32WithEqualFlags) {
     const Choice& c = GetParam();
-    vectors::ScopedCrcSettings s(c.width, "0x1021", "0", c.refin, c.refout, "0");
-    auto h = CreateHasher(kCRCT);
+    auto h = CreateHasher(kCRCT, vectors::CrcSettings(c.width, "0x1021", "0", c.refin, c.refout, "0"));
     EXPECT_EQ(h->GetName(), "CRC<T>");
     EXPECT_EQ(dynamic_cast<TCRC32ANY*>(h.get()) != nullptr, c.table);
     EXPECT_EQ(dynamic_cast<CRCModel*>(h.get()) != nullptr, !c.table);
@@ -63,6 +62,7 @@ TEST_P(IndexEightEngine, TableOnlyForWidth32WithEqualFlags) {
 
 INSTANTIATE_TEST_SUITE_P(Table, IndexEightEngine, ::testing::ValuesIn(kChoices));
 
+// The one-argument form reads CurrentSettings.
 TEST(CreateHasher, DefaultSettingsGiveTableEngine) {
     const CSettings saved = CurrentSettings;
     CurrentSettings = CSettings::Defaults();
@@ -72,21 +72,18 @@ TEST(CreateHasher, DefaultSettingsGiveTableEngine) {
 }
 
 TEST(CreateHasher, FullMaskGivesNineInTableOrder) {
-    const CSettings saved = CurrentSettings;
-    CurrentSettings = CSettings::Defaults();
+    const CSettings s = CSettings::Defaults();
     HasherList list;
     for (unsigned i = 0; i < AlgorithmCount; ++i)
-        if (CurrentSettings.Algorithms & (1u << i)) list.push_back(CreateHasher(i));
-    CurrentSettings = saved;
+        if (s.Algorithms & (1u << i)) list.push_back(CreateHasher(i, s));
     ASSERT_EQ(list.size(), 9u);
     for (unsigned i = 0; i < 9; ++i) EXPECT_EQ(list[i]->GetName(), kNames[i]);
 }
 
 TEST(CreateHasher, InvalidParameterTextPropagates) {
     for (unsigned width : {32u, 16u}) {
-        vectors::ScopedCrcSettings s(width, "0x1021", "nope", true, true, "0");
         try {
-            CreateHasher(kCRCT);
+            CreateHasher(kCRCT, vectors::CrcSettings(width, "0x1021", "nope", true, true, "0"));
             FAIL() << "width " << width;
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "invalid numeric value");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "module/progress_plan.h"
@@ -91,5 +92,18 @@ TEST(PercentDone, ExactWhereTheProductWouldWrap) {
     for (const Case& c : cases)
         EXPECT_EQ(progress::PercentDone(c.done, c.total), c.percent) << c.done << " / " << c.total;
 }
+
+#ifdef __SIZEOF_INT128__
+// Random pairs over every magnitude, against the product in 128 bits.
+TEST(PercentDone, MatchesTheWideProductOnRandomPairs) {
+    std::mt19937_64 g(2024);
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t total = (g() >> (g() % 64)) | 1;
+        const uint64_t done = total == 1 ? 1 : g() % (total + 1);
+        const auto wide = static_cast<unsigned>(static_cast<unsigned __int128>(done) * 100 / total);
+        ASSERT_EQ(progress::PercentDone(done, total), wide) << done << " / " << total;
+    }
+}
+#endif
 
 }  // namespace

@@ -92,6 +92,7 @@ public:
         PBRANGE range = {};
         ::SendMessageA(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
         shown.push_back({percent, text, ::SendMessageA(bar, PBM_GETPOS, 0, 0), range.iLow, range.iHigh});
+        if (onShown) onShown(dialog, percent);
     }
     void StopRaised() override {
         ++stops;
@@ -100,6 +101,7 @@ public:
 
     bool allowStart = true;
     std::function<void(UINT, LPARAM)> beforeSend;
+    std::function<void(HWND, unsigned)> onShown;  // dialog thread
     std::vector<std::pair<UINT, LPARAM>> sent;  // worker only until the join
     std::vector<::Shown> shown;                 // dialog thread
     int stops = 0;
@@ -468,6 +470,42 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldCase{"Complete", 10000, 10000, WM_HASH_PROGRESS, 100, 3},
                       HeldCase{"Failure", 5000, 20000, WM_HASH_FAILED, 0, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// True once another thread's sent message waits for this thread, within 10 s.
+bool SentMessageArrives() {
+    const DWORD until = ::GetTickCount() + 10000;
+    while (!(HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE))
+        if (static_cast<int>(::GetTickCount() - until) > 0) return false;
+    return true;
+}
+
+// The worker outruns the drawing: each notification is waiting by the time
+// the one before has been drawn, so the dialog's queue never runs dry of sent
+// messages. A cancel posted after 10% has been drawn is still taken with the
+// next notification, before anything more is drawn, and the run ends cancelled.
+TEST(CancelRace, CancelIsTakenWhileNotificationsKeepComing) {
+    TempFile file(1 << 20);
+    FeedLog log;
+    HasherList hashers = Recorders(log, 1);
+    CInputFile input(file.path(), 0, 1 << 20);
+    CRecorder recorder;
+    bool waited = true;
+    recorder.onShown = [&](HWND dialog, unsigned percent) {
+        if (percent < 10 || percent > 98) return;
+        if (!SentMessageArrives()) {
+            waited = false;
+            ADD_FAILURE() << "no notification waiting after " << percent << "% was drawn: the worker was not released";
+        }
+        if (percent == 10) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_FALSE(HashInBackground(hashers, input, 1 << 20));
+    EXPECT_TRUE(waited);
+    ASSERT_FALSE(recorder.shown.empty());
+    EXPECT_EQ(recorder.shown.back().percent, 10u);
+    EXPECT_EQ(recorder.stops, 1);
+    ASSERT_LT(log.bytes.size(), file.bytes().size());
+    EXPECT_TRUE(std::equal(log.bytes.begin(), log.bytes.end(), file.bytes().begin()));
+}
 
 struct RaceArgs {
     DWORD thread;

@@ -1,0 +1,134 @@
+#include "hashers/crc_kernel.h"
+
+#include "hashers/crc_fold.h"
+
+namespace sumvane::crc {
+
+uint64_t Reverse64(uint64_t v) {
+    v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
+    v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
+    v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
+    v = ((v >> 8) & 0x00FF00FF00FF00FFu) | ((v & 0x00FF00FF00FF00FFu) << 8);
+    v = ((v >> 16) & 0x0000FFFF0000FFFFu) | ((v & 0x0000FFFF0000FFFFu) << 16);
+    return (v >> 32) | (v << 32);
+}
+
+uint64_t Kernel::FromModel(uint64_t m) const {
+    return reflected_ ? Reverse64(m) >> (64 - width_) : m << (bits_ - width_);
+}
+
+uint64_t Kernel::ToModel(uint64_t w) const {
+    return reflected_ ? Reverse64(w) >> (64 - width_) : w >> (bits_ - width_);
+}
+
+namespace {
+
+constexpr size_t kByteTableBelow = 16;
+constexpr size_t kFoldFrom = 128;
+constexpr size_t kFoldAtLeast = 64;  // four lanes
+
+// R: the working word, uint32_t for widths up to 32 (cheaper on 32-bit
+// processors), uint64_t above.
+template <typename R>
+class TableKernel final : public Kernel {
+    static constexpr unsigned kBits = sizeof(R) * 8;
+    static constexpr unsigned kWordBytes = sizeof(R);
+    static constexpr unsigned kSlices = 16;
+
+public:
+    TableKernel(unsigned width, uint64_t poly, bool reflected)
+        : Kernel(width, reflected, kBits), fold_(detail::MakeFoldConstants(width, poly, reflected)) {
+        // The byte table: the bit step, eight times per entry.
+        if (reflected) {
+            const R rpoly = static_cast<R>(Reverse64(poly) >> (64 - width));
+            for (unsigned i = 0; i < 256; ++i) {
+                R c = static_cast<R>(i);
+                for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<R>((c >> 1) ^ rpoly) : static_cast<R>(c >> 1);
+                table_[0][i] = c;
+            }
+        } else {
+            const R npoly = static_cast<R>(poly << (kBits - width));
+            for (unsigned i = 0; i < 256; ++i) {
+                R c = static_cast<R>(static_cast<R>(i) << (kBits - 8));
+                for (int k = 0; k < 8; ++k)
+                    c = (c >> (kBits - 1)) ? static_cast<R>(static_cast<R>(c << 1) ^ npoly) : static_cast<R>(c << 1);
+                table_[0][i] = c;
+            }
+        }
+        // table_[k][b]: byte b followed by k zero bytes, by the byte step.
+        for (unsigned k = 1; k < kSlices; ++k)
+            for (unsigned i = 0; i < 256; ++i) {
+                const uint8_t zero = 0;
+                table_[k][i] = Bytes(table_[k - 1][i], &zero, 1);
+            }
+    }
+
+    uint64_t Update(uint64_t reg, const uint8_t* p, size_t n, CrcPath path) const override {
+        R c = static_cast<R>(reg);
+        switch (path) {
+        case CrcPath::ByteTable: return Bytes(c, p, n);
+        case CrcPath::Slicing: return Slices(c, p, n);
+        case CrcPath::Folding: return n >= kFoldAtLeast && FoldingSupported() ? Folded(c, p, n) : Slices(c, p, n);
+        default:
+            if (n < kByteTableBelow) return Bytes(c, p, n);
+            if (n >= kFoldFrom && FoldingSupported()) return Folded(c, p, n);
+            return Slices(c, p, n);
+        }
+    }
+
+private:
+    R Bytes(R c, const uint8_t* p, size_t n) const {
+        const R* t = table_[0];
+        if (reflected_) {
+            for (; n; --n) c = static_cast<R>((c >> 8) ^ t[(c ^ *p++) & 0xFF]);
+        } else {
+            for (; n; --n) c = static_cast<R>(static_cast<R>(c << 8) ^ t[((c >> (kBits - 8)) ^ *p++) & 0xFF]);
+        }
+        return c;
+    }
+
+    // Byte j of the register in the order the bytes enter it, taken from the
+    // register's 32-bit halves (a 32-bit processor holds a 64-bit one in two).
+    uint32_t RegisterByte(uint32_t lo, uint32_t hi, unsigned j) const {
+        if (reflected_) return ((j < 4 ? lo : hi) >> (8 * (j % 4))) & 0xFF;
+        if (kBits == 32) return (lo >> (24 - 8 * j)) & 0xFF;
+        return ((j < 4 ? hi : lo) >> (24 - 8 * (j % 4))) & 0xFF;
+    }
+
+    // kSlices bytes a step: each byte, the first ones XORed with the
+    // register's bytes, looked up in the table of its distance to the end of
+    // the step.
+    R Slices(R c, const uint8_t* p, size_t n) const {
+        const auto& t = table_;
+        constexpr unsigned last = kSlices - 1;
+        for (; n >= kSlices; n -= kSlices, p += kSlices) {
+            const uint32_t lo = static_cast<uint32_t>(c);
+            const uint32_t hi = static_cast<uint32_t>(uint64_t{c} >> 32);
+            R s = 0;
+            for (unsigned j = 0; j < kWordBytes; ++j) s ^= t[last - j][RegisterByte(lo, hi, j) ^ p[j]];
+            for (unsigned j = kWordBytes; j < kSlices; ++j) s ^= t[last - j][p[j]];
+            c = s;
+        }
+        return Bytes(c, p, n);
+    }
+
+    R Folded(R c, const uint8_t* p, size_t n) const {
+        const size_t blocks = n / 16;
+        const uint64_t reg64 = reflected_ ? uint64_t{c} : uint64_t{c} << (64 - kBits);
+        uint8_t rest[16];
+        detail::FoldBlocks(fold_, reflected_, reg64, p, blocks, rest);
+        return Slices(Slices(0, rest, 16), p + blocks * 16, n - blocks * 16);
+    }
+
+    R table_[kSlices][256];
+    detail::FoldConstants fold_;
+};
+
+}  // namespace
+
+std::unique_ptr<const Kernel> MakeKernel(unsigned width, uint64_t poly, bool reflected) {
+    if (width <= 32) return std::make_unique<TableKernel<uint32_t>>(width, poly, reflected);
+    return std::make_unique<TableKernel<uint64_t>>(width, poly, reflected);
+}
+
+}  // namespace sumvane::crc

@@ -1,0 +1,22 @@
+// The six parameters of a Rocksoft-model CRC as numbers, and how the user's
+// "CRC<T>" gets them from the settings. The engines take this record, so a
+// caller can build one without touching CurrentSettings.
+#pragma once
+
+#include <cstdint>
+
+struct CSettings;
+
+struct CrcParameters {
+    unsigned width = 32;  // 8..64
+    uint64_t poly = 0;    // not yet cut to the width: each engine cuts what it keeps
+    uint64_t init = 0;
+    uint64_t xorout = 0;
+    bool refin = false;
+    bool refout = false;
+};
+
+// CmWidth, CmRefIn and CmRefOut as they are; CmPoly, CmXorOut and CmInit, in
+// that order, through ParseNumber without a control. Throws runtime_error
+// "invalid numeric value" for the first text that is no number.
+CrcParameters CrcParametersFrom(const CSettings& settings);
