@@ -112,6 +112,12 @@ void ParseArgs(Options& o, const std::vector<std::string>& words, bool file_repl
         else if (!std::strcmp(a, "--refuse-info")) o.refuse_info = true;
         else if (!std::strcmp(a, "--error-result")) o.error_result = static_cast<int>(Number(next(), a));
         else if (!std::strcmp(a, "--clipboard")) { const char* v = next(); if (!v) Usage(a); o.has_clipboard = true; o.clipboard = v; }
+        else if (!std::strcmp(a, "--clipboard-after-run")) {
+            const char* v = next();
+            if (!v) Usage(a);
+            o.has_clipboard_after_run = true;
+            o.clipboard_after_run = v;
+        }
         else if (!std::strcmp(a, "--runs")) o.runs = static_cast<unsigned>(Number(next(), a));
         else if (!std::strcmp(a, "--auto")) {
             const char* v = next();

@@ -17,6 +17,7 @@
 #include "res/resource.h"
 #include "results/report.h"
 #include "results/results_window.h"
+#include "results/results_window_internal.h"
 #include "settings/settings.h"
 
 namespace {
@@ -461,14 +462,14 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
 
 TEST_F(ResultsWindowTest, LibraryIsLoadedOncePerProcess) {
     Run(Owner(100, 120, 900, 700), [](HWND) { Chord({VK_ESCAPE}); });
-    const HMODULE first = rich_edit_library;
+    const HMODULE first = rich_edit_library.get();
     ASSERT_NE(first, nullptr);
     std::vector<std::string> lines;
     Run(owner_, [&](HWND w) {
         lines = Read(w).lines;
         Chord({VK_ESCAPE});
     });
-    EXPECT_EQ(rich_edit_library, first);
+    EXPECT_EQ(rich_edit_library.get(), first);
     EXPECT_EQ(lines, kWorkedLines);
 }
 
@@ -477,7 +478,7 @@ TEST_F(ResultsWindowTest, LibraryIsLoadedOncePerProcess) {
 TEST(ResultsWindowWithoutRichEdit, Child) {
     char flag[4];
     if (!::GetEnvironmentVariableA("SUMVANE_NO_RICHEDIT", flag, sizeof(flag))) GTEST_SKIP();
-    ASSERT_EQ(rich_edit_library, nullptr);
+    ASSERT_EQ(rich_edit_library.get(), nullptr);
     if (HMODULE loaded = ::LoadLibraryA("Riched20.dll")) {
         ::FreeLibrary(loaded);
         FAIL() << "the loader did not refuse Riched20.dll";
@@ -493,7 +494,7 @@ TEST(ResultsWindowWithoutRichEdit, Child) {
     EXPECT_FALSE(mouse_hook);
     EXPECT_EQ(console_window, nullptr);
     EXPECT_EQ(results_window, nullptr);
-    EXPECT_EQ(rich_edit_library, nullptr);
+    EXPECT_EQ(rich_edit_library.get(), nullptr);
 }
 
 // Wine takes loader overrides for a program by its file name from the
