@@ -238,12 +238,12 @@ void DriveResultsWindow(HWND window) {
         RECT w = {}, c = {};
         ::GetWindowRect(window, &w);
         if (HWND console = HostConsoleWindow()) ::GetWindowRect(console, &c);
-        Out("results-geometry: window=%ld,%ld,%ld,%ld console=%ld,%ld,%ld,%ld", w.left, w.top, w.right, w.bottom,
-            c.left, c.top, c.right, c.bottom);
         MONITORINFO m = {};
         m.cbSize = sizeof(m);
         ::GetMonitorInfoA(::MonitorFromWindow(HostConsoleWindow(), MONITOR_DEFAULTTONEAREST), &m);
         Out("results-workarea: %ld,%ld,%ld,%ld", m.rcWork.left, m.rcWork.top, m.rcWork.right, m.rcWork.bottom);
+        Out("results-geometry: window=%ld,%ld,%ld,%ld console=%ld,%ld,%ld,%ld", w.left, w.top, w.right, w.bottom,
+            c.left, c.top, c.right, c.bottom);
         PrintView(first, false);
     }
     for (const std::string& entry : g_opts.results_script) {
