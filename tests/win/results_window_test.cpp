@@ -1,6 +1,8 @@
 // The results window run in-process with fake hashers, driven from a second
 // thread through real input (SendInput) the way a user would.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <windows.h>
 #include <richedit.h>
 
@@ -451,8 +453,17 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
         RECT p;
         ::GetWindowRect(console, &p);
         const LONG w = shown.rect.right - shown.rect.left, h = shown.rect.bottom - shown.rect.top;
-        EXPECT_EQ(shown.rect.left, (p.left + p.right - w) / 2);
-        EXPECT_EQ(shown.rect.top, (p.top + p.bottom - h) / 2);
+        // Centred over the console, then moved inside the work area of its
+        // monitor: wider than a default console, the window would otherwise
+        // start left of the screen with its labels cut off.
+        MONITORINFO m = {};
+        m.cbSize = sizeof(m);
+        ASSERT_TRUE(::GetMonitorInfoA(::MonitorFromWindow(console, MONITOR_DEFAULTTONEAREST), &m));
+        const RECT& area = m.rcWork;
+        EXPECT_EQ(shown.rect.left, std::max(std::min((p.left + p.right - w) / 2, area.right - w), area.left));
+        EXPECT_EQ(shown.rect.top, std::max(std::min((p.top + p.bottom - h) / 2, area.bottom - h), area.top));
+        EXPECT_GE(shown.rect.left, area.left);
+        EXPECT_GE(shown.rect.top, area.top);
         EXPECT_FALSE(mouse_hook);
         EXPECT_EQ(console_window, nullptr);
     }
