@@ -170,5 +170,26 @@ class CheckTip(Base):
                 self.assertEqual(got, [want])
 
 
+class DocExamples(Base):
+    """Each `scripts/run` example of docs/features.md prints the lines shown after it."""
+
+    def test_examples(self):
+        import re
+        import shlex
+        with open(os.path.join(sumhost.ROOT, "docs", "features.md")) as f:
+            doc = f.read()
+        pairs = re.findall(r"```sh\n(scripts/run .*?)\n```\n\n```text\n(.*?)```", doc, re.S)
+        self.assertGreaterEqual(len(pairs), 2)
+        for command, shown in pairs:
+            with self.subTest(command=command):
+                words = shlex.split(command)[1:]
+                file = os.path.join(sumhost.ROOT, words[0])
+                args = words[1:] if "--auto" in words else ["--auto", "ok"] + words[1:]
+                r = sumhost.run(file, *args)
+                self.assertEqual(r.results, [0], r.stdout)
+                for line in shown.splitlines():
+                    self.assertIn(line, r.lines)
+
+
 if __name__ == "__main__":
     unittest.main()
