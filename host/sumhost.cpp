@@ -34,6 +34,7 @@ constexpr DWORD kWatchdogMs = 120000;
                  "       [--dump-progress] [--stats] [--dump-info] [--console-window]\n"
                  "       [--results-script STEP,STEP*N,...] [--timing] [--fill-path] [--fill-path-text TEXT]\n"
                  "       [--truncate-at-percent N] [--grow-at-percent N] [--delete-before-open] [--lock-file]\n"
+                 "       [--clipboard-after-run TEXT]\n"
                  "       [--plan FILE] [--volatile-hkcu] FILE\n"
                  "       sumhost.exe --hold-clipboard MS\n"
                  "  --plan FILE: each non-empty line of FILE is one invocation, given as options (and\n"

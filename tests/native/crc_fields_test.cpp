@@ -68,7 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"width 7", Fields("7", "0", "0", "0"), "cm_width must be in range [8...64]", IDC_CM_WIDTH},
         Refusal{"width 65", Fields("65", "1", "0", "0"), "cm_width must be in range [8...64]", IDC_CM_WIDTH},
         Refusal{"poly wider than width", Fields("8", "0x100", "0", "0"), "cm_poly exceeds CRC width", IDC_CM_POLY},
-        Refusal{"poly 0", Fields("8", "0", "0", "0"), "cm_poly should not be 0", IDC_CM_POLY}));
+        Refusal{"poly 0", Fields("8", "0", "0", "0"), "cm_poly should not be 0", IDC_CM_POLY},
+        // Emptiness before parsing, parsing before the range, the range before the poly's fit.
+        Refusal{"width no number, init no number, xorout empty", Fields("abc", "0xedb88320", "zz", ""),
+                "cm_xorot can't be empty", IDC_CM_XOROUT},
+        Refusal{"width 7, poly empty", Fields("7", "", "0xffffffff", "0"), "cm_poly can't be empty", IDC_CM_POLY},
+        Refusal{"width 7, poly no number", Fields("7", "zz", "0xffffffff", "0"), "cm_poly: invalid numeric value",
+                IDC_CM_POLY},
+        Refusal{"width 65, poly too wide", Fields("65", "0x1ffffffffffffffff", "0xffffffff", "0"),
+                "cm_width must be in range [8...64]", IDC_CM_WIDTH},
+        Refusal{"width 0x40, poly 0", Fields("0x40", "0", "0xffffffff", "0"), "cm_poly should not be 0",
+                IDC_CM_POLY},
+        Refusal{"width 16, poly 0x10000", Fields("16", "0x10000", "0xffffffff", "0"), "cm_poly exceeds CRC width",
+                IDC_CM_POLY},
+        // A trailing blank other than a space stays and is not a number.
+        Refusal{"init with a tab", Fields("32", "0xedb88320", "5\t", "0"), "cm_init: invalid numeric value",
+                IDC_CM_INIT}));
 
 TEST(OkAccepts, TrimmedTextsAndTheirNumbers) {
     const CheckedCrcFields c = CheckCrcFields(Fields(" 64 ", "  0x42F0E1EBA9EA3693 ", "0", "0x1ffffffffffffffff"));
