@@ -26,8 +26,9 @@ constexpr UINT_PTR kSubclassId = 0xAA55AA55;
 constexpr UINT kMoveFlags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER;
 
 // The subclassing functions of the common controls of the module's manifest,
-// looked up by name while one window runs: they are exported by name only from
-// version 6, and the module must also load where they are missing. Any of them may be missing: the window
+// looked up by name while one window runs: only version 6 exports them by name
+// (earlier ones by ordinal, or not at all), and the module must still load and
+// show its results, without the keys, where they are missing. Any of them may be missing: the window
 // then works without its keys.
 class SubclassApi {
 public:

@@ -15,29 +15,20 @@ namespace {
 constexpr size_t kMaxFieldChars = 255;
 constexpr char kCheckInput[] = "123456789";
 
-// The engines read their parameters from CurrentSettings when they are built;
-// this lends them other ones for that moment.
-class LentCrcSettings {
-public:
-    LentCrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin, bool refout,
-                    const std::string& xorout)
-        : saved_(CurrentSettings) {
-        CurrentSettings.CmWidth = width;
-        CurrentSettings.CmPoly = poly;
-        CurrentSettings.CmInit = init;
-        CurrentSettings.CmRefIn = refin;
-        CurrentSettings.CmRefOut = refout;
-        CurrentSettings.CmXorOut = xorout;
-    }
-    ~LentCrcSettings() { CurrentSettings = std::move(saved_); }
-    LentCrcSettings(const LentCrcSettings&) = delete;
-    LentCrcSettings& operator=(const LentCrcSettings&) = delete;
-
-private:
-    CSettings saved_;
-};
-
 }  // namespace
+
+LentCrcSettings::LentCrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin,
+                                 bool refout, const std::string& xorout)
+    : saved_(CurrentSettings) {
+    CurrentSettings.CmWidth = width;
+    CurrentSettings.CmPoly = poly;
+    CurrentSettings.CmInit = init;
+    CurrentSettings.CmRefIn = refin;
+    CurrentSettings.CmRefOut = refout;
+    CurrentSettings.CmXorOut = xorout;
+}
+
+LentCrcSettings::~LentCrcSettings() { CurrentSettings = std::move(saved_); }
 
 std::string TrimSpaces(const std::string& raw) {
     const size_t first = raw.find_first_not_of(' ');

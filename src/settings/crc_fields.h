@@ -67,6 +67,21 @@ uint64_t CrcResidue(unsigned width, uint64_t poly, bool refin, bool refout, uint
 #include <memory>
 
 #include "hashers/hasher.h"
+#include "settings/settings.h"
+
+// The engines read their parameters from CurrentSettings when they are built;
+// this lends them other "CRC<T>" parameters for the object's life.
+class LentCrcSettings {
+public:
+    LentCrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin, bool refout,
+                    const std::string& xorout);
+    ~LentCrcSettings();
+    LentCrcSettings(const LentCrcSettings&) = delete;
+    LentCrcSettings& operator=(const LentCrcSettings&) = delete;
+
+private:
+    CSettings saved_;
+};
 
 // The "CRC<T>" engine CreateHasher builds for these parameters (texts as
 // ParseNumber reads them), with CurrentSettings left as it was.

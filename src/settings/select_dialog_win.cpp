@@ -1,5 +1,7 @@
 // The selection dialog 103: algorithm boxes, the "CRC<T>" fields with their
-// colour rule and preset matching, and the validation behind OK.
+// colour rule, preset matching and check-value tip, and the validation behind
+// OK. The rules themselves are settings/crc_fields.h; this file reads and
+// writes the controls.
 #include "settings/select_dialog.h"
 
 #include <windows.h>
@@ -27,7 +29,6 @@ constexpr int kAlgorithmBoxes[AlgorithmCount] = {
     IDC_ALG_MD2,    IDC_ALG_MD4,    IDC_ALG_MD5,   IDC_ALG_SHA1, IDC_ALG_SHA256,
     IDC_ALG_SHA384, IDC_ALG_SHA512, IDC_ALG_CRC32, IDC_ALG_CRCT,
 };
-
 
 // A failure other than a field error inside the dialog procedure (only running
 // out of memory can occur there). It ends the dialog and is thrown again by

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/crc_fields.h"
 #include "settings/settings.h"
 
 namespace vectors {
@@ -154,26 +155,11 @@ inline std::vector<CrcRow> CatalogueRows() {
 }
 
 // Sets the "CRC<T>" parameters of CurrentSettings for the life of the object.
-class ScopedCrcSettings {
+class ScopedCrcSettings : public LentCrcSettings {
 public:
-    ScopedCrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin,
-                      bool refout, const std::string& xorout)
-        : saved_(CurrentSettings) {
-        CurrentSettings.CmWidth = width;
-        CurrentSettings.CmPoly = poly;
-        CurrentSettings.CmInit = init;
-        CurrentSettings.CmRefIn = refin;
-        CurrentSettings.CmRefOut = refout;
-        CurrentSettings.CmXorOut = xorout;
-    }
+    using LentCrcSettings::LentCrcSettings;
     explicit ScopedCrcSettings(const CrcRow& r)
-        : ScopedCrcSettings(r.width, r.poly, r.init, r.refin, r.refout, r.xorout) {}
-    ~ScopedCrcSettings() { CurrentSettings = saved_; }
-    ScopedCrcSettings(const ScopedCrcSettings&) = delete;
-    ScopedCrcSettings& operator=(const ScopedCrcSettings&) = delete;
-
-private:
-    CSettings saved_;
+        : LentCrcSettings(r.width, r.poly, r.init, r.refin, r.refout, r.xorout) {}
 };
 
 constexpr const char* kCheckInput = "123456789";

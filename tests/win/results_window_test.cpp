@@ -17,6 +17,7 @@
 
 #include "fake_hasher.h"
 #include "probe.h"
+#include "module/module_state.h"
 #include "res/resource.h"
 #include "results/report.h"
 #include "results/results_window.h"
@@ -360,6 +361,33 @@ TEST_F(ResultsWindowTest, MenuUppercaseFollowsTheFlag) {
 }
 
 // ---- copying and naming the CRC behind the clipboard's value
+
+TEST(ResultsMenu, TheFirstThreeEntriesStayAndTheNewOnesFollowASeparator) {
+    sumvane::unique_menu menu(::LoadMenuA(module::g_instance, MAKEINTRESOURCEA(IDM_RESULTS)));
+    ASSERT_TRUE(menu);
+    const HMENU popup = ::GetSubMenu(menu.get(), 0);
+    ASSERT_EQ(::GetMenuItemCount(popup), 6);
+    const struct {
+        UINT id;
+        const char* text;  // null: a separator
+    } want[] = {{IDM_UPPERCASE, "&Uppercase\tCtrl+U"}, {0, nullptr}, {IDM_CLOSE, "Close\tEsc"},
+                {0, nullptr}, {IDM_COPY_ALL, "Copy &all\tCtrl+C"}, {IDM_IDENTIFY, "&Identify clipboard CRC\tCtrl+I"}};
+    for (int i = 0; i < 6; ++i) {
+        char text[64] = {};
+        MENUITEMINFOA info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = sizeof(text);
+        ASSERT_TRUE(::GetMenuItemInfoA(popup, i, TRUE, &info)) << i;
+        if (!want[i].text) {
+            EXPECT_TRUE(info.fType & MFT_SEPARATOR) << i;
+            continue;
+        }
+        EXPECT_EQ(info.wID, want[i].id) << i;
+        EXPECT_STREQ(text, want[i].text) << i;
+    }
+}
 
 std::string ClipboardText() {
     std::string text;
