@@ -7,6 +7,10 @@
 // `results-step: STEP` followed by `results-closed`, or by `results-pos: X,Y`,
 // `results-view: ...`, `results-line: TEXT` per line and `results-highlighted:
 // LABEL`; menu steps first print `results-menu: uppercase=checked|unchecked`.
+// A copy step (ctrl-c, menu-copy-all) then prints `clipboard: LINE` per line
+// of the clipboard's text. `results-workarea: L,T,R,B` is the work area of the
+// console's monitor. --clipboard-after-run puts its text on the clipboard
+// before the first step.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -62,7 +66,7 @@ bool FreeConsolePoint(HWND console, HWND results, POINT* out) {
 }
 
 // Opens the context menu with a right click, prints the check mark and clicks
-// item `index` (0 Uppercase, 2 Close).
+// item `index` (0 Uppercase, 2 Close, 4 Copy all, 5 Identify clipboard CRC).
 void UseMenu(HWND window, int index) {
     RECT r;
     ::GetWindowRect(window, &r);
@@ -100,8 +104,86 @@ const KeyStep kKeySteps[] = {
     {"alt-f4", {VK_MENU, VK_F4}},
 };
 
+bool IsCopyStep(const std::string& step) { return step == "ctrl-c" || step == "menu-copy-all"; }
+bool IsIdentifyStep(const std::string& step) { return step == "ctrl-i" || step == "menu-identify"; }
+
+struct ProgressSearch {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindProgress(HWND w, LPARAM lp) {
+    if (::IsWindowVisible(w) && ::GetDlgItem(w, IDC_PROGRESS_BAR)) {
+        reinterpret_cast<ProgressSearch*>(lp)->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// An identify step re-renders the window, which drops the selection; a marker
+// selection made before the step shows when that has happened. A range above
+// 8192 bytes is read again behind the progress dialog, driven as in a run.
+void MarkBeforeIdentify(HWND window) {
+    CHARRANGE mark = {0, 1};
+    ::SendDlgItemMessageA(window, IDC_RESULTS_TEXT, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&mark));
+}
+
+bool WaitForIdentify(HWND window, DWORD ms) {
+    for (DWORD t = 0; t < ms; t += 20) {
+        if (!::IsWindow(window)) return true;
+        ProgressSearch s;
+        ::EnumThreadWindows(g_main_thread, FindProgress, reinterpret_cast<LPARAM>(&s));
+        if (s.found) {
+            DriveProgressDialog(s.found);
+            t = 0;  // the dialog kept the watchdog informed; the re-render follows
+        }
+        CHARRANGE sel = {};
+        ::SendDlgItemMessageA(window, IDC_RESULTS_TEXT, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+        if (sel.cpMin == sel.cpMax) return true;
+        ::Sleep(20);
+    }
+    return false;
+}
+
+bool WaitForClipboardChange(DWORD before, DWORD ms) {
+    for (DWORD t = 0; t < ms; t += 20) {
+        if (::GetClipboardSequenceNumber() != before) return true;
+        ::Sleep(20);
+    }
+    return ::GetClipboardSequenceNumber() != before;
+}
+
+void PrintClipboard() {
+    const std::string text = GetClipboardText();
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos) end = text.size();
+        Out("clipboard: %s", text.substr(pos, end - pos).c_str());
+        pos = end + 2;
+    }
+}
+
 // One step of the script; false when it is unknown.
 bool RunStep(HWND window, const std::string& step) {
+    if (IsCopyStep(step)) {
+        const DWORD before = ::GetClipboardSequenceNumber();
+        if (step == "ctrl-c") Chord({VK_CONTROL, 'C'});
+        else UseMenu(window, 4);
+        if (WaitForClipboardChange(before, 5000)) PrintClipboard();
+        else Out("results-note: the clipboard did not change within 5 s of %s", step.c_str());
+        return true;
+    }
+    if (IsIdentifyStep(step)) {
+        MarkBeforeIdentify(window);
+        if (step == "ctrl-i") Chord({VK_CONTROL, 'I'});
+        else UseMenu(window, 5);
+        if (!WaitForIdentify(window, 10000))
+            Out("results-note: the window was not rendered again within 10 s of %s", step.c_str());
+        return true;
+    }
+    if (step == "select-all") {
+        ::SendDlgItemMessageA(window, IDC_RESULTS_TEXT, EM_SETSEL, 0, -1);
+        return true;
+    }
     for (const KeyStep& k : kKeySteps) {
         if (step == k.name) {
             Chord(k.keys);
@@ -150,11 +232,16 @@ void DriveResultsWindow(HWND window) {
     for (const std::string& l : first.lines) Out("%s", l.c_str());
     for (const std::string& h : first.highlighted) Out("highlighted: %s", h.c_str());
     if (g_opts.mode == Options::Interactive) return;
+    if (g_opts.has_clipboard_after_run) PutClipboardText(g_opts.clipboard_after_run);
 
     if (!g_opts.results_script.empty()) {
         RECT w = {}, c = {};
         ::GetWindowRect(window, &w);
         if (HWND console = HostConsoleWindow()) ::GetWindowRect(console, &c);
+        MONITORINFO m = {};
+        m.cbSize = sizeof(m);
+        ::GetMonitorInfoA(::MonitorFromWindow(HostConsoleWindow(), MONITOR_DEFAULTTONEAREST), &m);
+        Out("results-workarea: %ld,%ld,%ld,%ld", m.rcWork.left, m.rcWork.top, m.rcWork.right, m.rcWork.bottom);
         Out("results-geometry: window=%ld,%ld,%ld,%ld console=%ld,%ld,%ld,%ld", w.left, w.top, w.right, w.bottom,
             c.left, c.top, c.right, c.bottom);
         PrintView(first, false);

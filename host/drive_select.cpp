@@ -8,6 +8,8 @@
 
 #include "sumhost.h"
 
+#include <commctrl.h>
+
 namespace {
 
 constexpr int kPresets = 1028;
@@ -112,6 +114,44 @@ BOOL CALLBACK CollectChild(HWND w, LPARAM lp) {
     return TRUE;
 }
 
+struct TipSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindTip(HWND w, LPARAM lp) {
+    auto* s = reinterpret_cast<TipSearch*>(lp);
+    if (::GetWindow(w, GW_OWNER) == s->owner && !_stricmp(ClassOf(w).c_str(), TOOLTIPS_CLASSA)) {
+        s->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// `dialog-check: LINE` per line of the check tooltip's text (the text each of
+// its tools shows). Asked in 8-bit text, the tooltip gives at most 80 characters.
+void DumpCheckTip(HWND dialog) {
+    TipSearch s = {dialog, nullptr};
+    ::EnumThreadWindows(g_main_thread, FindTip, reinterpret_cast<LPARAM>(&s));
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof(tool);
+    if (!s.found || !::SendMessageW(s.found, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool))) {
+        Out("dialog-check: none");
+        return;
+    }
+    wchar_t wide[1024] = {};
+    tool.lpszText = wide;
+    ::SendMessageW(s.found, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+    std::string all;
+    for (const wchar_t* p = wide; *p; ++p) all += *p < 128 ? static_cast<char>(*p) : '?';
+    for (size_t pos = 0; pos <= all.size();) {
+        size_t end = all.find("\r\n", pos);
+        if (end == std::string::npos) end = all.size();
+        Out("dialog-check: %s", all.substr(pos, end - pos).c_str());
+        pos = end + 2;
+    }
+}
+
 void DumpDialog(HWND dialog) {
     std::vector<HWND> children;
     ::EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&children));
@@ -132,6 +172,7 @@ void DumpDialog(HWND dialog) {
         }
     }
     for (int id : red) Out("dialog-red: %d", id);
+    DumpCheckTip(dialog);
 }
 
 struct BoxSearch {

@@ -7,14 +7,15 @@
 #include "sumhost.h"
 #include "probe.h"
 
-void PrepareClipboard() {
+void PrepareClipboard() { PutClipboardText(g_opts.clipboard); }
+
+bool PutClipboardText(const std::string& text) {
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (::OpenClipboard(nullptr)) break;
         ::Sleep(10);
-        if (attempt == 49) { Out("host: clipboard busy"); return; }
+        if (attempt == 49) { Out("host: clipboard busy"); return false; }
     }
     ::EmptyClipboard();
-    const std::string& text = g_opts.clipboard;
     HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     if (mem) {
         if (void* p = ::GlobalLock(mem)) {
@@ -25,6 +26,22 @@ void PrepareClipboard() {
         if (mem) ::GlobalFree(mem);
     }
     ::CloseClipboard();
+    return true;
+}
+
+std::string GetClipboardText() {
+    std::string text;
+    bool open = false;
+    for (int attempt = 0; attempt < 50 && !(open = ::OpenClipboard(nullptr) != FALSE); ++attempt) ::Sleep(10);
+    if (!open) { Out("host: clipboard busy"); return text; }
+    if (HANDLE mem = ::GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(::GlobalLock(mem))) {
+            text.assign(p, strnlen(p, ::GlobalSize(mem)));
+            ::GlobalUnlock(mem);
+        }
+    }
+    ::CloseClipboard();
+    return text;
 }
 
 namespace {

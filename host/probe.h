@@ -43,7 +43,8 @@ inline std::vector<std::string> ReadLines(HWND control) {
 
 // A value shows highlighted when it is underlined and bold. The control tells
 // the format of a range only through its selection, which is put back to
-// "nothing selected" afterwards; the selection it had comes back in the result.
+// "nothing selected" afterwards, or to the text the user had selected; the
+// selection it had comes back in the result.
 inline ResultsText ReadResultsText(HWND control) {
     ResultsText t;
     t.first_line = ::SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0);
@@ -69,6 +70,9 @@ inline ResultsText ReadResultsText(HWND control) {
     }
     ::SendMessageA(control, EM_SETSEL, 0, 0);
     ::SendMessageA(control, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    // A selection the user made stays for what they do next (a copy, say).
+    if (t.selection.cpMin != t.selection.cpMax)
+        ::SendMessageA(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&t.selection));
     return t;
 }
 

@@ -34,6 +34,7 @@ constexpr DWORD kWatchdogMs = 120000;
                  "       [--dump-progress] [--stats] [--dump-info] [--console-window]\n"
                  "       [--results-script STEP,STEP*N,...] [--timing] [--fill-path] [--fill-path-text TEXT]\n"
                  "       [--truncate-at-percent N] [--grow-at-percent N] [--delete-before-open] [--lock-file]\n"
+                 "       [--clipboard-after-run TEXT]\n"
                  "       [--plan FILE] [--volatile-hkcu] FILE\n"
                  "       sumhost.exe --hold-clipboard MS\n"
                  "  --plan FILE: each non-empty line of FILE is one invocation, given as options (and\n"
@@ -112,6 +113,12 @@ void ParseArgs(Options& o, const std::vector<std::string>& words, bool file_repl
         else if (!std::strcmp(a, "--refuse-info")) o.refuse_info = true;
         else if (!std::strcmp(a, "--error-result")) o.error_result = static_cast<int>(Number(next(), a));
         else if (!std::strcmp(a, "--clipboard")) { const char* v = next(); if (!v) Usage(a); o.has_clipboard = true; o.clipboard = v; }
+        else if (!std::strcmp(a, "--clipboard-after-run")) {
+            const char* v = next();
+            if (!v) Usage(a);
+            o.has_clipboard_after_run = true;
+            o.clipboard_after_run = v;
+        }
         else if (!std::strcmp(a, "--runs")) o.runs = static_cast<unsigned>(Number(next(), a));
         else if (!std::strcmp(a, "--auto")) {
             const char* v = next();

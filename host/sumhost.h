@@ -51,6 +51,8 @@ struct Options {
     bool delete_before_open = false; // --delete-before-open: delete FILE once it has been reported
     bool lock_file = false;          // --lock-file: hold FILE open without read sharing during the run
     bool volatile_hkcu = false;      // --volatile-hkcu: HKCU is a volatile key, no settings key can be made
+    bool has_clipboard_after_run = false;
+    std::string clipboard_after_run; // --clipboard-after-run TEXT: once the results window is open
     std::vector<std::string> results_script;  // --results-script STEP,STEP*N,...: see drive_results.cpp
 };
 
@@ -72,6 +74,10 @@ void DriveResultsWindow(HWND window);
 
 // Puts --clipboard text on the clipboard before each run.
 void PrepareClipboard();
+// Puts `text` on the clipboard as 8-bit text; false when the clipboard stayed busy.
+bool PutClipboardText(const std::string& text);
+// The clipboard's 8-bit text, empty when it holds none.
+std::string GetClipboardText();
 // --console-window: a console with a real window, stdout still reaching the pipe.
 void PrepareConsole();
 // The console window, found once: asking the console again blocks while its

@@ -37,6 +37,11 @@ struct ModuleTraits {
     static type invalid() { return nullptr; }
     static void close(type h) { ::FreeLibrary(h); }
 };
+struct GlobalTraits {  // movable memory until the clipboard takes it
+    using type = HGLOBAL;
+    static type invalid() { return nullptr; }
+    static void close(type h) { ::GlobalFree(h); }
+};
 struct ActCtxTraits {
     using type = HANDLE;
     static type invalid() { return INVALID_HANDLE_VALUE; }
@@ -51,5 +56,6 @@ using unique_hook = unique_any<HookTraits>;
 using unique_menu = unique_any<MenuTraits>;
 using unique_module = unique_any<ModuleTraits>;
 using unique_actctx = unique_any<ActCtxTraits>;
+using unique_global = unique_any<GlobalTraits>;
 
 }  // namespace sumvane

@@ -19,4 +19,6 @@ constexpr UINT WM_HASH_PROGRESS = WM_USER + 900;
 // Sent by the worker to the dialog, synchronously: the worker failed.
 constexpr UINT WM_HASH_FAILED = WM_USER + 901;
 
-bool HashInBackground(HasherList& hashers, CInputFile& file, uint64_t length);
+// The dialog is owned by `owner`, the console window when null; it is centred
+// over the console window either way.
+bool HashInBackground(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr);

@@ -9,6 +9,7 @@
 
 #include "common/module_state.h"
 #include "common/win_handles.h"
+#include "common/win_placement.h"
 #include "module/background_observer.h"
 #include "module/progress_plan.h"
 #include "res/resource.h"
@@ -78,12 +79,7 @@ void EndWith(HWND dialog, INT_PTR result) {
 void Centre(HWND dialog) {
     HWND owner = ::GetConsoleWindow();
     if (!owner) owner = ::GetParent(dialog);
-    if (!owner) return;
-    RECT o, d;
-    if (!::GetWindowRect(owner, &o) || !::GetWindowRect(dialog, &d)) return;
-    const int x = (o.left + o.right - (d.right - d.left)) / 2;
-    const int y = (o.top + o.bottom - (d.bottom - d.top)) / 2;
-    ::SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    if (owner) sumvane::CentreOnScreen(dialog, owner);
 }
 
 // Waits for the worker while taking the notifications it may still be
@@ -197,12 +193,13 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-bool HashInBackground(HasherList& hashers, CInputFile& file, uint64_t length) {
+bool HashInBackground(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner) {
     HashJob job{length, hashers, file, nullptr, {}};
     INT_PTR result;
     {
         module::ActivationScope scope;
-        result = ::DialogBoxParamA(module::g_instance, MAKEINTRESOURCEA(IDD_PROGRESS), ::GetConsoleWindow(),
+        result = ::DialogBoxParamA(module::g_instance, MAKEINTRESOURCEA(IDD_PROGRESS),
+                                   owner ? owner : ::GetConsoleWindow(),
                                    ProgressDlgProc, reinterpret_cast<LPARAM>(&job));
     }
     if (result == kResultFailed)

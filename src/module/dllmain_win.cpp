@@ -49,10 +49,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         module::g_instance = instance;
         ::DisableThreadLibraryCalls(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
-        if (rich_edit_library) {
-            ::FreeLibrary(rich_edit_library);
-            rich_edit_library = nullptr;
-        }
+        ReleaseRichEdit();
         module::ReleaseActivationContext();
     }
     return TRUE;

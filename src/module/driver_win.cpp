@@ -11,6 +11,7 @@
 #include "module/background.h"
 #include "module/host_gate.h"
 #include "module/host_records.h"
+#include "module/identify.h"
 #include "module/input_file.h"
 #include "module/range.h"
 #include "results/report.h"
@@ -63,20 +64,15 @@ void RunSteps(const host::HostFileInfo& info) {
         throw std::runtime_error("Could not open input file");
     CInputFile file(info.path, r.start, r.length);
 
-    bool complete = true;
-    if (range::IsSmall(r.length)) {
-        static_assert(range::kSmallRangeLimit == 8192);
-        unsigned char buffer[8192];
-        const uint32_t got = file.Read(buffer, sizeof(buffer));
-        for (auto& h : hashers) h->Update(buffer, got);
-    } else {
-        complete = HashInBackground(hashers, file, r.length);
-    }
-    if (!complete) return;
+    if (!HashRange(hashers, file, r.length)) return;
 
     for (auto& h : hashers) h->Finish();
     CHashReport report(hashers, info.path, r.start, r.length);
-    ShowResults(console, report);
+    // Ctrl+I in the window reads the same range of the same file again.
+    const auto identify = [&info, &r](HWND window, const CrcValue& value) {
+        return IdentifyInRange(window, info.path, r.start, r.length, value);
+    };
+    ShowResults(console, report, identify);
 }
 
 }  // namespace

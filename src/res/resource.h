@@ -9,6 +9,8 @@
 #define IDM_RESULTS 109
 #define IDM_UPPERCASE 1035
 #define IDM_CLOSE 1036
+#define IDM_COPY_ALL 1037
+#define IDM_IDENTIFY 1038
 
 // Selection dialog 103
 #define IDD_SELECT 103

@@ -101,3 +101,25 @@ std::string CHashReport::Render(bool uppercase) const {
     doc += '}';
     return doc;
 }
+
+std::string CHashReport::RenderWithNotes(bool uppercase, const std::vector<std::string>& notes) const {
+    std::string doc = Render(uppercase);
+    if (notes.empty()) return doc;
+    doc.pop_back();  // the closing brace comes back after the notes
+    const char* prefix = "\\par\\par ";
+    for (const std::string& note : notes) {
+        doc += FormatLine("MATCH", EscapeRtf(note.c_str()), kRtfBlue, kRtfBlack, prefix, "", false);
+        prefix = "\\par ";
+    }
+    doc += '}';
+    return doc;
+}
+
+std::string CHashReport::PlainText(bool uppercase) const {
+    std::string text;
+    for (const auto& h : hashers) {
+        const std::string result = h->GetResult();
+        text += h->GetName() + ": " + (uppercase ? ToUpperAscii(result) : result) + "\r\n";
+    }
+    return text;
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hashers/hasher.h"
 
@@ -23,6 +24,14 @@ public:
     // The whole document, with every result in capitals when `uppercase`.
     // A result equal to the clipboard text, letter case aside, is highlighted.
     std::string Render(bool uppercase) const;
+
+    // Render's document with one "MATCH" line per note after the results; with
+    // no notes it is Render's document byte for byte.
+    std::string RenderWithNotes(bool uppercase, const std::vector<std::string>& notes) const;
+
+    // Every result as plain text: one "NAME: value" line each, the name not
+    // padded, the value in the case shown, every line ending in CR LF.
+    std::string PlainText(bool uppercase) const;
 
     // One line: prefix, the label right-aligned in label_width columns in
     // `label_colour`, ": ", the value (in `value_colour`, or green, underlined,

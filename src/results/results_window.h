@@ -1,47 +1,34 @@
 // The modal results window 101: the report's document in a captionless,
-// thin-bordered window centred over its owner (the console window). Alt+arrows
-// move it (by 10 with Shift), Ctrl+U or the context menu switch the results'
-// case (CurrentSettings.Uppercase, never stored), and Esc, the menu's Close, a
-// system close or a mouse press over the console window close it.
+// thin-bordered window centred over its owner (the console window) and kept on
+// its screen. Alt+arrows move it (by 10 with Shift), Ctrl+U or the context
+// menu switch the results' case (CurrentSettings.Uppercase, never stored),
+// Ctrl+C or the menu copy the results, Ctrl+I or the menu name the catalogue
+// CRC behind the value on the clipboard, and Esc, the menu's Close, a system
+// close or a mouse press over the console window close it.
 #pragma once
 
 #include <windows.h>
-#include <commctrl.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "common/win_handles.h"
+#include "results/identify.h"
 #include "results/report.h"
+
+// Computes the catalogue CRCs that could have made `value` over the report's
+// range and gives the notes shown after the results; nothing when the user
+// cancelled. `window` is the results window, the owner of any dialog it shows.
+using IdentifyFn = std::function<std::optional<std::vector<std::string>>(HWND window, const CrcValue& value)>;
 
 // Returns when the window has closed (or could not be run at all). Throws
 // runtime_error "Could not load Riched20.dll" when the rich-text control is not
-// available, having shown nothing and removed its mouse hook. Call on the
-// host's thread, one window at a time.
-void ShowResults(HWND parent, CHashReport& report);
+// available, having shown nothing and removed its mouse hook; a failure of
+// `identify` closes the window and is thrown from here. Without `identify`,
+// Ctrl+I only says when the clipboard holds no CRC value. Call on the host's
+// thread, one window at a time.
+void ShowResults(HWND parent, CHashReport& report, IdentifyFn identify = nullptr);
 
-// Module-wide state, used on the host's calling thread only.
-// "Riched20.dll", loaded by the first ShowResults of the process and freed at
-// process detach.
-extern HMODULE rich_edit_library;
-// The open results window; null before its initialisation and after it closed.
-extern HWND results_window;
-// The process's console window while ShowResults runs; null otherwise.
-extern HWND console_window;
-// The low-level mouse hook while ShowResults runs; empty otherwise.
-extern sumvane::unique_hook mouse_hook;
-
-// The parts of the window, in the order they come into play.
-HMODULE LoadRichEdit();
-INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL InitResultsDialog(HWND window, CHashReport* report);
-void RefreshResults(HWND window);
-// Replaces the whole content of a rich-text control with an RTF document,
-// shown from its first line with nothing selected, in one repaint.
-void SetRichText(HWND control, const std::string& document);
-DWORD CALLBACK RtfStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* count);
-BOOL ShowResultsMenu(HWND window, int x, int y);
-LRESULT CALLBACK ResultsEditProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                 DWORD_PTR data);
-// `key` is VK_LEFT, VK_UP, VK_RIGHT or VK_DOWN; left and up stop at 0.
-void MoveResultsWindow(WPARAM key, int step);
-LRESULT CALLBACK ResultsMouseHook(int code, WPARAM wParam, LPARAM lParam);
+// Frees "Riched20.dll" if a window loaded it; at process detach.
+void ReleaseRichEdit();

@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "common/module_state.h"
+#include "common/win_placement.h"
 #include "res/resource.h"
+#include "results/results_window_internal.h"
 #include "settings/settings.h"
 
-HMODULE rich_edit_library = nullptr;
+sumvane::unique_module rich_edit_library;
 HWND results_window = nullptr;
 HWND console_window = nullptr;
 sumvane::unique_hook mouse_hook;
@@ -23,7 +26,9 @@ constexpr UINT_PTR kSubclassId = 0xAA55AA55;
 constexpr UINT kMoveFlags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER;
 
 // The subclassing functions of the common controls of the module's manifest,
-// looked up while one window runs. Any of them may be missing: the window
+// looked up by name while one window runs: only version 6 exports them by name
+// (earlier ones by ordinal, or not at all), and the module must still load and
+// show its results, without the keys, where they are missing. Any of them may be missing: the window
 // then works without its keys.
 class SubclassApi {
 public:
@@ -59,12 +64,19 @@ const SubclassApi* g_subclass = nullptr;
 // A failure inside the window's procedures, carried out of the modal run.
 std::exception_ptr g_failure;
 
+// What Ctrl+I runs, and the notes it gave, shown after the results until the
+// window closes. Set for one ShowResults.
+IdentifyFn g_identify;
+std::vector<std::string> g_notes;
+
 // Puts the module-wide state back to idle however ShowResults leaves.
 struct RunStateReset {
     ~RunStateReset() {
         mouse_hook.reset();
         results_window = nullptr;
         console_window = nullptr;
+        g_identify = nullptr;
+        g_notes.clear();
     }
 };
 
@@ -75,7 +87,47 @@ struct RtfCookie {
 
 bool KeyDown(int key) { return ::GetKeyState(key) < 0; }
 
+const CHashReport* ReportOf(HWND window) {
+    return reinterpret_cast<const CHashReport*>(::GetWindowLongPtrA(window, DWLP_USER));
+}
+
+// Puts `text` on the clipboard as 8-bit text. A clipboard that another program
+// holds leaves it as it was, as the rich-text control's own copy does.
+void WriteClipboardText(HWND owner, const std::string& text) {
+    sumvane::unique_global memory(::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1));
+    if (!memory) return;
+    void* data = ::GlobalLock(memory.get());
+    if (!data) return;
+    std::memcpy(data, text.c_str(), text.size() + 1);
+    ::GlobalUnlock(memory.get());
+    if (!::OpenClipboard(owner)) return;
+    if (::EmptyClipboard() && ::SetClipboardData(CF_TEXT, memory.get())) (void)memory.release();  // the clipboard's now
+    ::CloseClipboard();
+}
+
+void CopyAllResults(HWND window) {
+    if (const CHashReport* report = ReportOf(window))
+        WriteClipboardText(window, report->PlainText(CurrentSettings.Uppercase));
+}
+
+// The clipboard is read afresh; the report's own reference, and so the
+// highlight, stay as they were.
+void IdentifyClipboardCrc(HWND window) {
+    const std::optional<CrcValue> value = ParseCrcValue(ReadClipboardText());
+    if (!value) {
+        g_notes = {NoCrcValueNote()};
+    } else {
+        if (!g_identify) return;
+        std::optional<std::vector<std::string>> notes = g_identify(window, *value);
+        if (!notes) return;  // cancelled
+        g_notes = std::move(*notes);
+    }
+    RefreshResults(window);
+}
+
 }  // namespace
+
+void ReleaseRichEdit() { rich_edit_library.reset(); }
 
 HMODULE LoadRichEdit() {
     module::ActivationScope scope;
@@ -83,12 +135,13 @@ HMODULE LoadRichEdit() {
     return ::LoadLibraryA("Riched20.dll");
 }
 
-void ShowResults(HWND parent, CHashReport& report) {
+void ShowResults(HWND parent, CHashReport& report, IdentifyFn identify) {
     RunStateReset reset;
     results_window = nullptr;
     console_window = ::GetConsoleWindow();
+    g_identify = std::move(identify);
     mouse_hook.reset(::SetWindowsHookExA(WH_MOUSE_LL, ResultsMouseHook, module::g_instance, 0));
-    if (!rich_edit_library) rich_edit_library = LoadRichEdit();
+    if (!rich_edit_library) rich_edit_library.reset(LoadRichEdit());
     if (!rich_edit_library) throw std::runtime_error("Could not load Riched20.dll");
 
     g_failure = nullptr;
@@ -112,6 +165,9 @@ INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM
             InitResultsDialog(window, reinterpret_cast<CHashReport*>(lParam));
             return TRUE;
         case WM_COMMAND:
+            // Compared on the whole wParam on purpose: a command comes from the
+            // menu, the keys or the dialog's Esc with a zero high word; a control
+            // notification whose low word happens to equal an id is none.
             if (wParam == IDCANCEL || wParam == IDM_CLOSE) {
                 ::EndDialog(window, 1);
                 return TRUE;
@@ -119,6 +175,10 @@ INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM
             if (wParam == IDM_UPPERCASE) {
                 CurrentSettings.Uppercase = !CurrentSettings.Uppercase;
                 RefreshResults(window);
+            } else if (wParam == IDM_COPY_ALL) {
+                CopyAllResults(window);
+            } else if (wParam == IDM_IDENTIFY) {
+                IdentifyClipboardCrc(window);
             }
             return FALSE;
         case WM_SYSCOMMAND:
@@ -149,14 +209,7 @@ INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 BOOL InitResultsDialog(HWND window, CHashReport* report) {
     results_window = window;
-    if (const HWND owner = ::GetParent(window)) {
-        RECT p, d;
-        if (::GetWindowRect(owner, &p) && ::GetWindowRect(window, &d)) {
-            const int x = (p.left + p.right - (d.right - d.left)) / 2;
-            const int y = (p.top + p.bottom - (d.bottom - d.top)) / 2;
-            ::SetWindowPos(window, nullptr, x, y, 0, 0, kMoveFlags);
-        }
-    }
+    if (const HWND owner = ::GetParent(window)) sumvane::CentreOnScreen(window, owner);
     ::SetWindowLongPtrA(window, DWLP_USER, reinterpret_cast<LONG_PTR>(report));
     report = reinterpret_cast<CHashReport*>(::GetWindowLongPtrA(window, DWLP_USER));
     const HWND control = ::GetDlgItem(window, IDC_RESULTS_TEXT);
@@ -166,8 +219,8 @@ BOOL InitResultsDialog(HWND window, CHashReport* report) {
 }
 
 void RefreshResults(HWND window) {
-    const auto* report = reinterpret_cast<const CHashReport*>(::GetWindowLongPtrA(window, DWLP_USER));
-    if (report) SetRichText(::GetDlgItem(window, IDC_RESULTS_TEXT), report->Render(CurrentSettings.Uppercase));
+    if (const CHashReport* report = ReportOf(window))
+        SetRichText(::GetDlgItem(window, IDC_RESULTS_TEXT), report->RenderWithNotes(CurrentSettings.Uppercase, g_notes));
 }
 
 DWORD CALLBACK RtfStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* count) {
@@ -220,13 +273,26 @@ LRESULT CALLBACK ResultsEditProc(HWND control, UINT message, WPARAM wParam, LPAR
     const SubclassApi& api = *g_subclass;
     switch (message) {
     case WM_KEYDOWN:
-        if (results_window && wParam == 'U' && KeyDown(VK_CONTROL)) {
+        if (!results_window || !KeyDown(VK_CONTROL)) break;
+        if (wParam == 'U') {
             ::SendMessageA(results_window, WM_COMMAND, IDM_UPPERCASE, 0);
+            return 0;
+        }
+        if (wParam == 'C') {
+            // A selection is copied by the control itself; without one, every result.
+            CHARRANGE selection = {};
+            ::SendMessageA(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+            if (selection.cpMin != selection.cpMax) ::SendMessageA(control, WM_COPY, 0, 0);
+            else ::SendMessageA(results_window, WM_COMMAND, IDM_COPY_ALL, 0);
+            return 0;
+        }
+        if (wParam == 'I') {
+            ::SendMessageA(results_window, WM_COMMAND, IDM_IDENTIFY, 0);
             return 0;
         }
         break;
     case WM_SYSKEYDOWN:
-        if (results_window && wParam >= VK_LEFT && wParam <= VK_DOWN && (lParam & 0x20000000)) {
+        if (results_window && wParam >= VK_LEFT && wParam <= VK_DOWN && (HIWORD(lParam) & KF_ALTDOWN)) {
             MoveResultsWindow(wParam, KeyDown(VK_SHIFT) ? 10 : 1);
             return 0;
         }

@@ -1,5 +1,7 @@
 // The selection dialog 103: algorithm boxes, the "CRC<T>" fields with their
-// colour rule and preset matching, and the validation behind OK.
+// colour rule, preset matching and check-value tip, and the validation behind
+// OK. The rules themselves are settings/crc_fields.h; this file reads and
+// writes the controls.
 #include "settings/select_dialog.h"
 
 #include <windows.h>
@@ -14,9 +16,9 @@
 
 #include "common/ctl_exception.h"
 #include "common/module_state.h"
-#include "hashers/crc_model.h"
-#include "hashers/parse_number.h"
+#include "common/win_placement.h"
 #include "res/resource.h"
+#include "settings/crc_fields.h"
 #include "settings/presets.h"
 #include "settings/settings.h"
 
@@ -27,9 +29,6 @@ constexpr int kAlgorithmBoxes[AlgorithmCount] = {
     IDC_ALG_MD2,    IDC_ALG_MD4,    IDC_ALG_MD5,   IDC_ALG_SHA1, IDC_ALG_SHA256,
     IDC_ALG_SHA384, IDC_ALG_SHA512, IDC_ALG_CRC32, IDC_ALG_CRCT,
 };
-
-constexpr uint64_t kAllOnes = ~uint64_t{0};
-constexpr size_t kMaxFieldChars = 255;
 
 // A failure other than a field error inside the dialog procedure (only running
 // out of memory can occur there). It ends the dialog and is thrown again by
@@ -67,41 +66,31 @@ private:
     HDC dc_;
 };
 
-// The field's whole text with spaces trimmed from both ends. It is read whole,
-// not into a buffer of 256 bytes: cut at 255 characters, a longer text could
-// read as another number than the one typed.
-std::string GetFieldText(HWND dialog, int id, const char* label) {
-    const HWND control = ::GetDlgItem(dialog, id);
+// A control's whole text. It is read whole, not into a buffer of 256 bytes:
+// cut at 255 characters, a longer text could read as another number than the
+// one typed.
+std::string ControlText(HWND control) {
     const int length = control ? ::GetWindowTextLengthA(control) : 0;
     std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
     if (length > 0) ::GetWindowTextA(control, &text[0], length + 1);
-    ::StrTrimA(&text[0], " ");
     text.resize(std::char_traits<char>::length(text.c_str()));
-    if (text.empty()) throw CCtlException(label, " can't be empty", id);
     return text;
 }
 
-// ParseNumber for a field's text; a text above 255 characters is refused as
-// not a number rather than cut short.
-uint64_t ParseField(const std::string& text, int id, const char* label) {
-    if (text.size() > kMaxFieldChars) throw CCtlException(label, ": invalid numeric value", id);
-    return ParseNumber(text, id, label);
-}
-
-uint64_t GetFieldNumber(HWND dialog, int id, const char* label) {
-    return ParseField(GetFieldText(dialog, id, label), id, label);
-}
-
-bool IsFieldInRange(HWND dialog, int id, uint64_t low, uint64_t high) {
-    try {
-        const uint64_t value = GetFieldNumber(dialog, id, "");
-        return value >= low && value <= high;
-    } catch (...) {
-        return false;
-    }
-}
+std::string ItemText(HWND dialog, int id) { return ControlText(::GetDlgItem(dialog, id)); }
 
 bool IsChecked(HWND dialog, int id) { return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+CrcFieldTexts ReadFields(HWND dialog) {
+    CrcFieldTexts f;
+    f.width = ItemText(dialog, IDC_CM_WIDTH);
+    f.poly = ItemText(dialog, IDC_CM_POLY);
+    f.init = ItemText(dialog, IDC_CM_INIT);
+    f.xorout = ItemText(dialog, IDC_CM_XOROUT);
+    f.refin = IsChecked(dialog, IDC_CM_REFIN);
+    f.refout = IsChecked(dialog, IDC_CM_REFOUT);
+    return f;
+}
 
 void SetChecked(HWND dialog, int id, bool checked) {
     ::CheckDlgButton(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
@@ -125,22 +114,55 @@ void SetDroppedWidth(HWND combo, size_t length) {
     ::SelectObject(dc.get(), previous);
 }
 
+// The check-value tip: one tooltip for the "CRC<T>" box and the six parameter
+// controls, whose text follows the fields after every change. It is owned by
+// the dialog and goes with it; one dialog runs at a time.
+constexpr int kTipControls[] = {IDC_ALG_CRCT,  IDC_CM_WIDTH,  IDC_CM_POLY,  IDC_CM_INIT,
+                                IDC_CM_REFIN, IDC_CM_REFOUT, IDC_CM_XOROUT};
+constexpr LPARAM kTipWidth = 480;  // a maximum width lets the tip break at its CR LF line ends
+constexpr LPARAM kTipShownMs = 30000;
+HWND g_check_tip = nullptr;
+
+void CreateCheckTip(HWND dialog) {
+    g_check_tip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr,
+                                    module::g_instance, nullptr);
+    if (!g_check_tip) return;  // the dialog works without it
+    ::SendMessageA(g_check_tip, TTM_SETMAXTIPWIDTH, 0, kTipWidth);
+    ::SendMessageA(g_check_tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, kTipShownMs);
+    for (int id : kTipControls) {
+        TTTOOLINFOA tool = {};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = dialog;
+        tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(dialog, id));
+        tool.lpszText = const_cast<char*>("");
+        ::SendMessageA(g_check_tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+BOOL UpdateCheckTip(HWND dialog) {
+    // The dialog's own writes are followed by one update once they are done.
+    if (!g_check_tip || !PresetSyncEnabled(dialog)) return TRUE;
+    std::string text;
+    for (const std::string& line : CheckTipLines(ReadFields(dialog))) {
+        if (!text.empty()) text += "\r\n";
+        text += line;
+    }
+    for (int id : kTipControls) {
+        TTTOOLINFOA tool = {};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = dialog;
+        tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(dialog, id));
+        tool.lpszText = &text[0];
+        ::SendMessageA(g_check_tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    return TRUE;
+}
+
 BOOL SyncPresetSelection(HWND dialog) {
     if (!PresetSyncEnabled(dialog)) return TRUE;
-    int selection = -1;
-    try {
-        const uint64_t width = GetFieldNumber(dialog, IDC_CM_WIDTH, "cm_width");
-        if (width >= 8 && width <= 64) {
-            const uint64_t poly = GetFieldNumber(dialog, IDC_CM_POLY, "cm_poly");
-            const uint64_t init = GetFieldNumber(dialog, IDC_CM_INIT, "cm_init");
-            const uint64_t xorout = GetFieldNumber(dialog, IDC_CM_XOROUT, "cm_xorot");
-            selection = FindPreset(width, poly, init, IsChecked(dialog, IDC_CM_REFIN),
-                                   IsChecked(dialog, IDC_CM_REFOUT), xorout);
-        }
-    } catch (...) {
-        // A field that cannot be read matches no preset.
-        selection = -1;
-    }
+    const int selection = MatchPreset(ReadFields(dialog));
     ::SendDlgItemMessageA(dialog, IDC_PRESETS, CB_SETCURSEL, static_cast<WPARAM>(selection), 0);
     return TRUE;
 }
@@ -161,33 +183,20 @@ BOOL ApplyPreset(HWND dialog) {
 
 BOOL AcceptSelection(HWND dialog) {
     try {
-        // Every emptiness check comes before any parse.
-        const std::string width_text = GetFieldText(dialog, IDC_CM_WIDTH, "cm_width");
-        const std::string poly_text = GetFieldText(dialog, IDC_CM_POLY, "cm_poly");
-        const std::string init_text = GetFieldText(dialog, IDC_CM_INIT, "cm_init");
-        const std::string xorout_text = GetFieldText(dialog, IDC_CM_XOROUT, "cm_xorot");
-
-        const uint64_t width = ParseField(width_text, IDC_CM_WIDTH, "cm_width");
-        const uint64_t poly = ParseField(poly_text, IDC_CM_POLY, "cm_poly");
-        (void)ParseField(init_text, IDC_CM_INIT, "cm_init");
-        (void)ParseField(xorout_text, IDC_CM_XOROUT, "cm_xorot");
-
-        if (width < 8 || width > 64) throw CCtlException("cm_width", " must be in range [8...64]", IDC_CM_WIDTH);
-        if (poly > WidthMask(static_cast<unsigned>(width)))
-            throw CCtlException("cm_poly", " exceeds CRC width", IDC_CM_POLY);
-        if (poly == 0) throw CCtlException("cm_poly", " should not be 0", IDC_CM_POLY);
+        const CrcFieldTexts fields = ReadFields(dialog);
+        const CheckedCrcFields checked = CheckCrcFields(fields);
 
         uint32_t mask = 0;
         for (unsigned i = 0; i < AlgorithmCount; ++i) {
             if (IsChecked(dialog, kAlgorithmBoxes[i])) mask |= 1u << i;
         }
         CSettings& s = CurrentSettings;
-        s.CmWidth = static_cast<uint32_t>(width);
-        s.CmPoly = poly_text;
-        s.CmInit = init_text;
-        s.CmXorOut = xorout_text;
-        s.CmRefIn = IsChecked(dialog, IDC_CM_REFIN);
-        s.CmRefOut = IsChecked(dialog, IDC_CM_REFOUT);
+        s.CmWidth = static_cast<uint32_t>(checked.width);
+        s.CmPoly = checked.poly_text;
+        s.CmInit = checked.init_text;
+        s.CmXorOut = checked.xorout_text;
+        s.CmRefIn = fields.refin;
+        s.CmRefOut = fields.refout;
         s.Algorithms = mask;
         ::EndDialog(dialog, IDOK);
     } catch (const CCtlException& e) {
@@ -198,15 +207,7 @@ BOOL AcceptSelection(HWND dialog) {
 }
 
 BOOL OnInitDialog(HWND dialog) {
-    if (HWND parent = ::GetParent(dialog)) {
-        RECT p, d;
-        if (::GetWindowRect(parent, &p) && ::GetWindowRect(dialog, &d)) {
-            const int width = d.right - d.left;
-            const int height = d.bottom - d.top;
-            ::SetWindowPos(dialog, nullptr, (p.left + p.right - width) / 2, (p.top + p.bottom - height) / 2, 0, 0,
-                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
-        }
-    }
+    if (HWND parent = ::GetParent(dialog)) sumvane::CentreOnScreen(dialog, parent);
 
     const HWND combo = ::GetDlgItem(dialog, IDC_PRESETS);
     size_t longest = 0;
@@ -230,6 +231,8 @@ BOOL OnInitDialog(HWND dialog) {
         SetChecked(dialog, IDC_CM_REFOUT, s.CmRefOut);
     }
     SyncPresetSelection(dialog);
+    CreateCheckTip(dialog);
+    UpdateCheckTip(dialog);
     return TRUE;
 }
 
@@ -240,16 +243,22 @@ BOOL OnCommand(HWND dialog, WPARAM wParam) {
     case IDOK: return AcceptSelection(dialog);
     case IDCANCEL: ::EndDialog(dialog, IDCANCEL); return TRUE;
     case IDC_CM_REFIN:
-    case IDC_CM_REFOUT: return SyncPresetSelection(dialog);
+    case IDC_CM_REFOUT:
+        SyncPresetSelection(dialog);
+        return UpdateCheckTip(dialog);
     case IDC_ALL: return SetAllAlgorithms(dialog, true);
     case IDC_NONE: return SetAllAlgorithms(dialog, false);
     default: break;
     }
     if (code == EN_CHANGE &&
         (id == IDC_CM_POLY || id == IDC_CM_INIT || id == IDC_CM_WIDTH || id == IDC_CM_XOROUT)) {
-        return SyncPresetSelection(dialog);
+        SyncPresetSelection(dialog);
+        return UpdateCheckTip(dialog);
     }
-    if (code == CBN_SELCHANGE && id == IDC_PRESETS) return ApplyPreset(dialog);
+    if (code == CBN_SELCHANGE && id == IDC_PRESETS) {
+        ApplyPreset(dialog);
+        return UpdateCheckTip(dialog);
+    }
     return FALSE;
 }
 
@@ -271,16 +280,8 @@ BOOL OnNotify(const NMHDR* header) {
 
 INT_PTR OnCtlColorEdit(HWND dialog, HDC dc, HWND control) {
     const int id = ::GetDlgCtrlID(control);
-    uint64_t low = 0;
-    uint64_t high = kAllOnes;
-    switch (id) {
-    case IDC_CM_WIDTH: low = 8; high = 64; break;
-    case IDC_CM_POLY: low = 1; break;
-    case IDC_CM_INIT:
-    case IDC_CM_XOROUT: break;
-    default: return FALSE;
-    }
-    if (IsFieldInRange(dialog, id, low, high)) return FALSE;
+    if (id != IDC_CM_WIDTH && id != IDC_CM_POLY && id != IDC_CM_INIT && id != IDC_CM_XOROUT) return FALSE;
+    if (IsFieldFit(id, ControlText(control))) return FALSE;
     ::SetTextColor(dc, RGB(255, 0, 0));
     return reinterpret_cast<INT_PTR>(::GetStockObject(DC_BRUSH));
 }
@@ -290,6 +291,9 @@ INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: return OnInitDialog(dialog);
     case WM_COMMAND: return OnCommand(dialog, wParam);
     case WM_NOTIFY: return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_DESTROY:
+        g_check_tip = nullptr;  // destroyed with its owner
+        return FALSE;
     case WM_CTLCOLOREDIT:
         return OnCtlColorEdit(dialog, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_SYSCOMMAND:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/crc_fields.h"
 #include "settings/settings.h"
 
 namespace vectors {
@@ -109,6 +110,7 @@ struct CrcRow {
     std::string poly, init, xorout;
     bool refin = false, refout = false;
     uint64_t check = 0;
+    uint64_t residue = 0;
 };
 
 inline void PrintTo(const CrcRow& r, std::ostream* os) { *os << r.name; }
@@ -124,7 +126,7 @@ inline std::vector<CrcRow> LoadCrcRows(const std::string& path) {
         if (line.empty() || line[0] == '#' || line.rfind("index", 0) == 0) continue;
         std::istringstream f(line);
         CrcRow r;
-        std::string refin, refout, check;
+        std::string refin, refout, check, residue;
         std::getline(f, line, '\t');
         r.index = std::atoi(line.c_str());
         std::getline(f, r.name, '\t');
@@ -136,9 +138,11 @@ inline std::vector<CrcRow> LoadCrcRows(const std::string& path) {
         std::getline(f, refout, '\t');
         std::getline(f, r.xorout, '\t');
         std::getline(f, check, '\t');
+        std::getline(f, residue, '\t');
         r.refin = refin == "1";
         r.refout = refout == "1";
         r.check = std::strtoull(check.c_str(), nullptr, 16);
+        r.residue = std::strtoull(residue.c_str(), nullptr, 16);
         rows.push_back(r);
     }
     return rows;

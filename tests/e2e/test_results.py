@@ -25,6 +25,11 @@ def c_half(n):
     return -((-n) // 2) if n < 0 else n // 2
 
 
+def keep_inside(start, size, low, high):
+    """A window edge moved so the window lies in [low, high); a larger one starts at low."""
+    return max(min(start, high - size), low)
+
+
 def upper_results(lines):
     out = []
     for i, line in enumerate(lines):
@@ -138,8 +143,10 @@ class Results(sumhost.CleanSettings):
         win, con = [[int(v) for v in part.split("=")[1].split(",")] for part in geometry.split(" ")]
         w, h = win[2] - win[0], win[3] - win[1]
         self.assertGreater(con[2] - con[0], 0, "the host has a console window")
-        self.assertEqual(win[0], c_half(con[0] + con[2] - w), "centred across")
-        self.assertEqual(win[1], c_half(con[1] + con[3] - h), "centred down")
+        # Centred over the console, then moved inside the work area of its monitor.
+        area = [int(v) for v in r.values("results-workarea")[0].split(",")]
+        self.assertEqual(win[0], keep_inside(c_half(con[0] + con[2] - w), w, area[0], area[2]), "centred across")
+        self.assertEqual(win[1], keep_inside(c_half(con[1] + con[3] - h), h, area[1], area[3]), "centred down")
         first_view = r.lines[r.lines.index("results-geometry: " + geometry) + 1]
         sel = first_view.split("selection=")[1].split(",")
         self.assertTrue(first_view.startswith("results-view: first=0 "), first_view)

@@ -139,30 +139,11 @@ class ColourRule(SelectDialogCase):
 
 
 class OkChecks(SelectDialogCase):
-    def test_each_check_in_order(self):
+    def test_a_refused_ok_through_the_dialog(self):
+        # The eleven checks and their order are a table of the native tests
+        # (tests/native/crc_fields_test.cpp); here one refusal through the
+        # module: the message box, the focus, nothing stored, no results.
         cases = [
-            # the eleven checks, each alone
-            (sets(width=""), "cm_width can't be empty", WIDTH),
-            (sets(poly="   "), "cm_poly can't be empty", POLY),
-            (sets(init=""), "cm_init can't be empty", INIT),
-            (sets(xorout=""), "cm_xorot can't be empty", XOROUT),
-            (sets(width="1x"), "cm_width: invalid numeric value", WIDTH),
-            (sets(poly="0x1g"), "cm_poly: invalid numeric value", POLY),
-            (sets(init="zz"), "cm_init: invalid numeric value", INIT),
-            (sets(xorout="0x"), "cm_xorot: invalid numeric value", XOROUT),
-            (sets(width="7"), "cm_width must be in range [8...64]", WIDTH),
-            (sets(width="8", poly="0x100"), "cm_poly exceeds CRC width", POLY),
-            (sets(poly="0"), "cm_poly should not be 0", POLY),
-            # every emptiness check comes before any parse
-            (sets(width="abc", init="zz", xorout=""), "cm_xorot can't be empty", XOROUT),
-            (sets(width="7", poly=""), "cm_poly can't be empty", POLY),
-            # parse before range, range before width fit
-            (sets(width="7", poly="zz"), "cm_poly: invalid numeric value", POLY),
-            (sets(width="65", poly="0x1ffffffffffffffff"), "cm_width must be in range [8...64]", WIDTH),
-            (sets(width="0x40", poly="0"), "cm_poly should not be 0", POLY),
-            (sets(width="16", poly="0x10000"), "cm_poly exceeds CRC width", POLY),
-            # a trailing blank other than a space stays and is not a number
-            (sets(init="5\t"), "cm_init: invalid numeric value", INIT),
             # CRC<T> unticked does not exempt its fields
             (["--check", "1024=0"] + sets(poly="0"), "cm_poly should not be 0", POLY),
         ]

@@ -1,11 +1,14 @@
 // The results window run in-process with fake hashers, driven from a second
 // thread through real input (SendInput) the way a user would.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <windows.h>
 #include <richedit.h>
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <functional>
 #include <stdexcept>
@@ -14,9 +17,11 @@
 
 #include "fake_hasher.h"
 #include "probe.h"
+#include "module/module_state.h"
 #include "res/resource.h"
 #include "results/report.h"
 #include "results/results_window.h"
+#include "results/results_window_internal.h"
 #include "settings/settings.h"
 
 namespace {
@@ -146,11 +151,19 @@ protected:
 
     // Runs the window over `parent` while `drive` works it from another
     // thread; returns the driver's exit code (0: the window closed).
-    DWORD Run(HWND parent, std::function<void(HWND)> drive, const char* file = "C:\\data\\check.bin") {
+    DWORD Run(HWND parent, std::function<void(HWND)> drive, const char* file = "C:\\data\\check.bin",
+              IdentifyFn identify = nullptr) {
         CHashReport report(hashers_, file, 0, 9);
         Fixture f{::GetCurrentThreadId(), std::move(drive)};
         HANDLE t = ::CreateThread(nullptr, 0, DriverThread, &f, 0, nullptr);
-        ShowResults(parent, report);
+        try {
+            ShowResults(parent, report, std::move(identify));
+        } catch (...) {
+            // The driver thread ends by itself once the window is gone.
+            ::WaitForSingleObject(t, INFINITE);
+            ::CloseHandle(t);
+            throw;
+        }
         ::WaitForSingleObject(t, INFINITE);
         DWORD code = 99;
         ::GetExitCodeThread(t, &code);
@@ -347,6 +360,159 @@ TEST_F(ResultsWindowTest, MenuUppercaseFollowsTheFlag) {
     EXPECT_EQ(seen[1].first_line, 0);
 }
 
+// ---- copying and naming the CRC behind the clipboard's value
+
+TEST(ResultsMenu, TheFirstThreeEntriesStayAndTheNewOnesFollowASeparator) {
+    sumvane::unique_menu menu(::LoadMenuA(module::g_instance, MAKEINTRESOURCEA(IDM_RESULTS)));
+    ASSERT_TRUE(menu);
+    const HMENU popup = ::GetSubMenu(menu.get(), 0);
+    ASSERT_EQ(::GetMenuItemCount(popup), 6);
+    const struct {
+        UINT id;
+        const char* text;  // null: a separator
+    } want[] = {{IDM_UPPERCASE, "&Uppercase\tCtrl+U"}, {0, nullptr}, {IDM_CLOSE, "Close\tEsc"},
+                {0, nullptr}, {IDM_COPY_ALL, "Copy &all\tCtrl+C"}, {IDM_IDENTIFY, "&Identify clipboard CRC\tCtrl+I"}};
+    for (int i = 0; i < 6; ++i) {
+        char text[64] = {};
+        MENUITEMINFOA info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = sizeof(text);
+        ASSERT_TRUE(::GetMenuItemInfoA(popup, i, TRUE, &info)) << i;
+        if (!want[i].text) {
+            EXPECT_TRUE(info.fType & MFT_SEPARATOR) << i;
+            continue;
+        }
+        EXPECT_EQ(info.wID, want[i].id) << i;
+        EXPECT_STREQ(text, want[i].text) << i;
+    }
+}
+
+std::string ClipboardText() {
+    std::string text;
+    if (!::OpenClipboard(nullptr)) return text;
+    if (HANDLE mem = ::GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(::GlobalLock(mem))) {
+            text = p;
+            ::GlobalUnlock(mem);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+bool WaitForClipboardChange(DWORD before) {
+    return WaitFor([&] { return ::GetClipboardSequenceNumber() != before; }, 5000);
+}
+
+TEST_F(ResultsWindowTest, CtrlCCopiesEveryResultOrTheSelection) {
+    SetClipboard(kMd5);
+    std::string all, upper, selected;
+    std::vector<std::string> highlighted_after;
+    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        DWORD before = ::GetClipboardSequenceNumber();
+        Chord({VK_CONTROL, 'C'});
+        if (WaitForClipboardChange(before)) all = ClipboardText();
+        Chord({VK_CONTROL, 'U'});
+        before = ::GetClipboardSequenceNumber();
+        Chord({VK_CONTROL, 'C'});
+        if (WaitForClipboardChange(before)) upper = ClipboardText();
+        CHARRANGE part = {2, 6};  // "FILE" of the first line
+        ::SendMessageA(TextOf(w), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&part));
+        before = ::GetClipboardSequenceNumber();
+        Chord({VK_CONTROL, 'C'});
+        if (WaitForClipboardChange(before)) selected = ClipboardText();
+        highlighted_after = Read(w).highlighted;
+        Chord({VK_ESCAPE});
+    });
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(all, std::string("MD5: ") + kMd5 + "\r\nCRC32: " + kCrc32 + "\r\n");
+    EXPECT_EQ(upper, "MD5: 25F9E794323B453885F5181F1B624D0B\r\nCRC32: 03 76 E6 E7 (0000 0011 0111 0110 1110 0110 "
+                     "1110 0111)\r\n");
+    EXPECT_EQ(selected, "FILE");
+    // The report's reference is not read again.
+    EXPECT_EQ(highlighted_after, std::vector<std::string>{"MD5"});
+}
+
+TEST_F(ResultsWindowTest, CtrlIShowsTheNotesAfterTheResultsAndKeepsThemThroughCtrlU) {
+    SetClipboard(" 26 39 F4 CB\r\n");
+    std::optional<CrcValue> asked;
+    Snapshot shown, upper;
+    const auto identify = [&](HWND, const CrcValue& v) -> std::optional<std::vector<std::string>> {
+        asked = v;
+        return std::vector<std::string>{"CRC-32/ISO-HDLC (0x04c11db7), bytes swapped"};
+    };
+    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        Chord({VK_CONTROL, 'I'});
+        WaitFor([&] { return Read(w).lines.size() > kWorkedLines.size(); }, 5000);
+        shown = Read(w);
+        Chord({VK_CONTROL, 'U'});
+        WaitFor([&] { return Read(w).lines != shown.lines; }, 5000);
+        upper = Read(w);
+        Chord({VK_ESCAPE});
+    }, "C:\\data\\check.bin", identify);
+    EXPECT_EQ(code, 0u);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->value, 0x2639f4cbu);
+    EXPECT_EQ(asked->digits, 8u);
+    std::vector<std::string> want = kWorkedLines;
+    want.push_back("");
+    want.push_back(" MATCH: CRC-32/ISO-HDLC (0x04c11db7), bytes swapped");
+    EXPECT_EQ(shown.lines, want);
+    std::vector<std::string> want_upper = ToUpperResults(kWorkedLines);
+    want_upper.insert(want_upper.end(), want.end() - 2, want.end());
+    EXPECT_EQ(upper.lines, want_upper);
+}
+
+TEST_F(ResultsWindowTest, CtrlIWithoutAValueSaysSoAndACancelChangesNothing) {
+    bool called = false;
+    const auto cancelled = [&](HWND, const CrcValue&) -> std::optional<std::vector<std::string>> {
+        called = true;
+        return std::nullopt;
+    };
+    SetClipboard("no value here");
+    Snapshot without_value;
+    DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        Chord({VK_CONTROL, 'I'});
+        WaitFor([&] { return Read(w).lines.size() > kWorkedLines.size(); }, 5000);
+        without_value = Read(w);
+        Chord({VK_ESCAPE});
+    }, "C:\\data\\check.bin", cancelled);
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(called);
+    ASSERT_FALSE(without_value.lines.empty());
+    EXPECT_EQ(without_value.lines.back(), " MATCH: no CRC value on the clipboard");
+
+    SetClipboard("0x4b37");
+    Snapshot after_cancel;
+    code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
+        Chord({VK_CONTROL, 'I'});
+        WaitFor([&] { return called; }, 5000);
+        ::SendMessageA(w, WM_NULL, 0, 0);  // the key's handling has returned
+        after_cancel = Read(w);
+        Chord({VK_ESCAPE});
+    }, "C:\\data\\check.bin", cancelled);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(called);
+    EXPECT_EQ(after_cancel.lines, kWorkedLines);
+}
+
+TEST_F(ResultsWindowTest, AFailedIdentifyClosesTheWindowAndIsThrown) {
+    SetClipboard("0x4b37");
+    const auto failing = [](HWND, const CrcValue&) -> std::optional<std::vector<std::string>> {
+        throw std::runtime_error("It looks like the file was modified in the background");
+    };
+    try {
+        Run(Owner(100, 120, 900, 700), [&](HWND) { Chord({VK_CONTROL, 'I'}); }, "C:\\data\\check.bin", failing);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "It looks like the file was modified in the background");
+    }
+    EXPECT_FALSE(mouse_hook);
+    EXPECT_EQ(results_window, nullptr);
+}
+
 // ---- closing
 
 struct CloseCase {
@@ -463,8 +629,17 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
         RECT p;
         ::GetWindowRect(console, &p);
         const LONG w = shown.rect.right - shown.rect.left, h = shown.rect.bottom - shown.rect.top;
-        EXPECT_EQ(shown.rect.left, (p.left + p.right - w) / 2);
-        EXPECT_EQ(shown.rect.top, (p.top + p.bottom - h) / 2);
+        // Centred over the console, then moved inside the work area of its
+        // monitor: wider than a default console, the window would otherwise
+        // start left of the screen with its labels cut off.
+        MONITORINFO m = {};
+        m.cbSize = sizeof(m);
+        ASSERT_TRUE(::GetMonitorInfoA(::MonitorFromWindow(console, MONITOR_DEFAULTTONEAREST), &m));
+        const RECT& area = m.rcWork;
+        EXPECT_EQ(shown.rect.left, std::max(std::min((p.left + p.right - w) / 2, area.right - w), area.left));
+        EXPECT_EQ(shown.rect.top, std::max(std::min((p.top + p.bottom - h) / 2, area.bottom - h), area.top));
+        EXPECT_GE(shown.rect.left, area.left);
+        EXPECT_GE(shown.rect.top, area.top);
         EXPECT_FALSE(mouse_hook);
         EXPECT_EQ(console_window, nullptr);
     }
@@ -474,14 +649,14 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
 
 TEST_F(ResultsWindowTest, LibraryIsLoadedOncePerProcess) {
     Run(Owner(100, 120, 900, 700), [](HWND) { Chord({VK_ESCAPE}); });
-    const HMODULE first = rich_edit_library;
+    const HMODULE first = rich_edit_library.get();
     ASSERT_NE(first, nullptr);
     std::vector<std::string> lines;
     Run(owner_, [&](HWND w) {
         lines = Read(w).lines;
         Chord({VK_ESCAPE});
     });
-    EXPECT_EQ(rich_edit_library, first);
+    EXPECT_EQ(rich_edit_library.get(), first);
     EXPECT_EQ(lines, kWorkedLines);
 }
 
@@ -490,7 +665,7 @@ TEST_F(ResultsWindowTest, LibraryIsLoadedOncePerProcess) {
 TEST(ResultsWindowWithoutRichEdit, Child) {
     char flag[4];
     if (!::GetEnvironmentVariableA("SUMVANE_NO_RICHEDIT", flag, sizeof(flag))) GTEST_SKIP();
-    ASSERT_EQ(rich_edit_library, nullptr);
+    ASSERT_EQ(rich_edit_library.get(), nullptr);
     if (HMODULE loaded = ::LoadLibraryA("Riched20.dll")) {
         ::FreeLibrary(loaded);
         FAIL() << "the loader did not refuse Riched20.dll";
@@ -506,7 +681,7 @@ TEST(ResultsWindowWithoutRichEdit, Child) {
     EXPECT_FALSE(mouse_hook);
     EXPECT_EQ(console_window, nullptr);
     EXPECT_EQ(results_window, nullptr);
-    EXPECT_EQ(rich_edit_library, nullptr);
+    EXPECT_EQ(rich_edit_library.get(), nullptr);
 }
 
 // Wine takes loader overrides for a program by its file name from the

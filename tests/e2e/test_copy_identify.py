@@ -1,0 +1,195 @@
+"""Copying the results, naming the catalogue CRC behind the clipboard's value
+and the selection dialog's check-value tip, end to end through the module.
+
+Expected CRCs come from the catalogue's published check values
+(tests/data/crc-check-values.tsv) and, over blocks of random files, from
+Python's zlib.crc32 (CRC-32/ISO-HDLC) and binascii.crc_hqx (CRC-16/XMODEM)."""
+import binascii
+import os
+import random
+import unittest
+import zlib
+
+import sumhost
+
+setUpModule = sumhost.own_display
+tearDownModule = sumhost.release_display
+
+MASK_MD5_CRC32 = (1 << 2) | (1 << 7)
+MD5 = "25f9e794323b453885f5181f1b624d0b"
+CRC32 = "03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)"
+
+
+def catalogue():
+    rows = []
+    with open(os.path.join(sumhost.ROOT, "tests", "data", "crc-check-values.tsv")) as f:
+        for line in f:
+            if line.startswith(("#", "index")) or not line.strip():
+                continue
+            i, name, width, poly, init, refin, refout, xorout, check, residue = line.rstrip("\n").split("\t")
+            rows.append(dict(index=int(i), name=name, width=int(width), poly=poly, check=int(check, 16),
+                             residue=int(residue, 16)))
+    return rows
+
+
+def crc_text(width, value):
+    """A CRC as the module writes it: hex bytes from the low end, a short
+    leading group when the width is no multiple of 8, then the bits."""
+    digits = format(value, "0%dx" % ((width + 3) // 4))
+    lead = len(digits) % 2
+    groups = ([digits[:lead]] if lead else []) + [digits[i:i + 2] for i in range(lead, len(digits), 2)]
+    bits = format(value, "0%db" % width)
+    nibbles, rest = [], bits
+    while rest:
+        nibbles.insert(0, rest[-4:])
+        rest = rest[:-4]
+    return " ".join(groups) + " (" + " ".join(nibbles) + ")"
+
+
+def script_steps(run):
+    """[(step, {"lines": window lines, "clipboard": clipboard lines, "highlighted": labels})]."""
+    out = []
+    for line in run.lines:
+        if line.startswith("results-step: "):
+            out.append((line[len("results-step: "):], {"lines": [], "clipboard": [], "highlighted": []}))
+        elif out and line.startswith("results-line: "):
+            out[-1][1]["lines"].append(line[len("results-line: "):])
+        elif out and line.startswith("clipboard: "):
+            out[-1][1]["clipboard"].append(line[len("clipboard: "):])
+        elif out and line.startswith("results-highlighted: "):
+            out[-1][1]["highlighted"].append(line[len("results-highlighted: "):])
+    return out
+
+
+def matches(lines):
+    return [l.strip() for l in lines if l.strip().startswith("MATCH:")]
+
+
+class Base(sumhost.FreshSettings):
+    def host(self, *args, file=None, mask=None):
+        if mask is not None:
+            sumhost.set_value("Algorithms", "REG_DWORD", mask)
+        r = sumhost.run(file or self.file, "--auto", "ok", *args)
+        self.assertEqual(r.code, 0, r.stdout + r.stderr)
+        self.assertNotIn("host-timeout", r.lines)
+        self.assertEqual(r.results, [0], r.stdout)
+        self.assertEqual(r.errors, [], r.stdout)
+        return r
+
+
+class Copy(Base):
+    def test_copy_all_by_key_and_menu_and_a_selection_by_key(self):
+        r = self.host("--clipboard", MD5.upper(), "--results-script",
+                      "ctrl-c,ctrl-u,menu-copy-all,select-all,ctrl-c", mask=MASK_MD5_CRC32)
+        done = script_steps(r)
+        self.assertEqual([s for s, _ in done], ["ctrl-c", "ctrl-u", "menu-copy-all", "select-all", "ctrl-c"])
+        lower = ["MD5: " + MD5, "CRC32: " + CRC32]
+        self.assertEqual(done[0][1]["clipboard"], lower)
+        self.assertEqual(done[2][1]["clipboard"], ["MD5: " + MD5.upper(), "CRC32: " + CRC32.upper()])
+        # With a selection the control copies what it shows.
+        self.assertEqual(done[4][1]["clipboard"], done[4][1]["lines"])
+        # The report's reference is not read again: the highlight stays on MD5.
+        for _, seen in done:
+            self.assertEqual(seen["highlighted"], ["MD5"])
+
+
+class Identify(Base):
+    def identify(self, file, clipboard, *args):
+        r = self.host("--clipboard-after-run", clipboard, "--results-script", "ctrl-i", *args, file=file,
+                      mask=MASK_MD5_CRC32)
+        done = script_steps(r)
+        self.assertEqual([s for s, _ in done], ["ctrl-i"], r.stdout)
+        return matches(done[0][1]["lines"]), r
+
+    def block_file(self, inner):
+        rng = random.Random(14)
+        before = bytes(rng.randrange(256) for _ in range(5000))
+        after = bytes(rng.randrange(256) for _ in range(3000))
+        path = self.make("block.bin", before + inner + after)
+        return path, "%d:%d" % (len(before), len(before) + len(inner) - 1)
+
+    def test_check_values_in_a_marked_block_as_written_and_swapped(self):
+        path, block = self.block_file(b"123456789")
+        rows = {r["name"]: r for r in catalogue()}
+        modbus = rows["CRC-16/MODBUS"]["check"]
+        cases = [
+            ("0x%04x" % modbus, ["MATCH: CRC-16/MODBUS (0x8005)"]),
+            ("%02x %02x" % (modbus & 0xFF, modbus >> 8), ["MATCH: CRC-16/MODBUS (0x8005), bytes swapped"]),
+            ("{0x%02X, 0x%02X, 0x%02X, 0x%02X}" % tuple((rows["CRC-32/ISO-HDLC"]["check"] >> s) & 0xFF
+                                                      for s in (0, 8, 16, 24)),
+             ["MATCH: CRC-32/ISO-HDLC (0x04c11db7), bytes swapped"]),
+            (crc_text(32, rows["CRC-32/BZIP2"]["check"]), ["MATCH: CRC-32/BZIP2 (0x04c11db7)"]),
+            ("0x0001", ["MATCH: none of the 36 presets of widths 13 to 16"]),
+            ("not a crc", ["MATCH: no CRC value on the clipboard"]),
+        ]
+        for clipboard, want in cases:
+            with self.subTest(clipboard=clipboard):
+                got, _ = self.identify(path, clipboard, "--block", block)
+                self.assertEqual(got, want)
+
+    def test_a_range_above_8192_bytes_is_read_again_behind_the_progress_dialog(self):
+        rng = random.Random(1414)
+        data = bytes(rng.randrange(256) for _ in range(3 * 8192 + 17))
+        path = self.make("big.bin", data)
+        crc = zlib.crc32(data)
+        little_endian = ":".join("%02x" % b for b in crc.to_bytes(4, "little"))
+        got, _ = self.identify(path, little_endian)
+        self.assertEqual(got, ["MATCH: CRC-32/ISO-HDLC (0x04c11db7), bytes swapped"])
+        got, _ = self.identify(path, "0x%04x" % binascii.crc_hqx(data, 0))
+        self.assertEqual(got, ["MATCH: CRC-16/XMODEM (0x1021)"])
+
+
+class CheckTip(Base):
+    def tip(self, *args):
+        r = self.host("--dump-dialog", *args, "--auto", "cancel")
+        return r.values("dialog-check"), r
+
+    def test_published_check_value_and_residue_of_presets(self):
+        for row in catalogue():
+            if row["index"] not in (0, 28, 52, 65, 84, 89, 96):
+                continue
+            with self.subTest(preset=row["name"]):
+                got, _ = self.tip("--preset", row["index"])
+                self.assertEqual(got, ["check: " + crc_text(row["width"], row["check"]),
+                                       "residue: " + crc_text(row["width"], row["residue"]),
+                                       "%s (%s)" % (row["name"], row["poly"])])
+
+    def test_follows_the_last_edit(self):
+        arc = [r for r in catalogue() if r["name"] == "CRC-16/ARC"][0]
+        got, _ = self.tip("--preset", 52, "--set", "%d=0" % sumhost.INIT)
+        self.assertEqual(got, ["check: " + crc_text(16, arc["check"]), "residue: " + crc_text(16, arc["residue"]),
+                               "CRC-16/ARC (0x8005)"])
+
+    def test_unfit_fields_show_what_ok_would_say(self):
+        for args, want in [(("--set", "%d=" % sumhost.POLY), "cm_poly can't be empty"),
+                           (("--set", "%d=7" % sumhost.WIDTH), "cm_width must be in range [8...64]"),
+                           (("--set", "%d=8" % sumhost.WIDTH, "--set", "%d=0x100" % sumhost.POLY),
+                            "cm_poly exceeds CRC width")]:
+            with self.subTest(args=args):
+                got, _ = self.tip(*args)
+                self.assertEqual(got, [want])
+
+
+class DocExamples(Base):
+    """Each `scripts/run` example of docs/features.md prints the lines shown after it."""
+
+    def test_examples(self):
+        import re
+        import shlex
+        with open(os.path.join(sumhost.ROOT, "docs", "features.md")) as f:
+            doc = f.read()
+        pairs = re.findall(r"```sh\n(scripts/run .*?)\n```\n\n```text\n(.*?)```", doc, re.S)
+        self.assertGreaterEqual(len(pairs), 2)
+        for command, shown in pairs:
+            with self.subTest(command=command):
+                words = shlex.split(command)[1:]
+                file = os.path.join(sumhost.ROOT, words[0])
+                args = words[1:] if "--auto" in words else ["--auto", "ok"] + words[1:]
+                r = sumhost.run(file, *args)
+                self.assertEqual(r.results, [0], r.stdout)
+                for line in shown.splitlines():
+                    self.assertIn(line, r.lines)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,82 @@
+// The selection dialog's field rules and the clipboard value reader over any
+// texts: OK either refuses with one of its own messages or gives numbers that
+// pass every check; the red-text rule, the preset match and the check tip
+// agree with OK; a value read from any text has 2 to 16 digits and fits them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/ctl_exception.h"
+#include "fuzz_check.h"
+#include "hashers/crc_model.h"
+#include "res/resource.h"
+#include "results/identify.h"
+#include "settings/crc_fields.h"
+#include "settings/presets.h"
+
+namespace {
+
+bool IsOkMessage(const std::string& m, int id) {
+    static const struct { const char* message; int id; } known[] = {
+        {"cm_width can't be empty", IDC_CM_WIDTH},     {"cm_poly can't be empty", IDC_CM_POLY},
+        {"cm_init can't be empty", IDC_CM_INIT},       {"cm_xorot can't be empty", IDC_CM_XOROUT},
+        {"cm_width: invalid numeric value", IDC_CM_WIDTH}, {"cm_poly: invalid numeric value", IDC_CM_POLY},
+        {"cm_init: invalid numeric value", IDC_CM_INIT},   {"cm_xorot: invalid numeric value", IDC_CM_XOROUT},
+        {"cm_width must be in range [8...64]", IDC_CM_WIDTH}, {"cm_poly exceeds CRC width", IDC_CM_POLY},
+        {"cm_poly should not be 0", IDC_CM_POLY},
+    };
+    for (const auto& k : known)
+        if (m == k.message && id == k.id) return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Four texts separated by 0xFF bytes; the first byte's low bits are the boxes.
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    CrcFieldTexts f;
+    if (!input.empty()) {
+        f.refin = input[0] & 1;
+        f.refout = input[0] & 2;
+    }
+    std::string* parts[] = {&f.width, &f.poly, &f.init, &f.xorout};
+    size_t part = 0;
+    for (size_t i = input.empty() ? 0 : 1; i < input.size(); ++i) {
+        if (static_cast<uint8_t>(input[i]) == 0xFF && part < 3) ++part;
+        else *parts[part] += input[i];
+    }
+
+    bool accepted = false;
+    try {
+        const CheckedCrcFields c = CheckCrcFields(f);
+        accepted = true;
+        FUZZ_CHECK(c.width >= 8 && c.width <= 64);
+        FUZZ_CHECK(c.poly != 0 && c.poly <= WidthMask(static_cast<unsigned>(c.width)));
+        // What OK accepts is never drawn red.
+        FUZZ_CHECK(IsFieldFit(IDC_CM_WIDTH, f.width) && IsFieldFit(IDC_CM_POLY, f.poly));
+        FUZZ_CHECK(IsFieldFit(IDC_CM_INIT, f.init) && IsFieldFit(IDC_CM_XOROUT, f.xorout));
+    } catch (const CCtlException& e) {
+        FUZZ_CHECK(IsOkMessage(e.what(), e.control_id));
+    }
+
+    const std::vector<std::string> tip = CheckTipLines(f);
+    if (accepted) {
+        FUZZ_CHECK(tip.size() == 2 || tip.size() == 3);
+        FUZZ_CHECK(tip[0].rfind("check: ", 0) == 0 && tip[1].rfind("residue: ", 0) == 0);
+    } else {
+        FUZZ_CHECK(tip.size() == 1);
+    }
+    const int row = MatchPreset(f);
+    FUZZ_CHECK(row >= -1 && row < static_cast<int>(CrcPresetCount));
+    if (row >= 0) FUZZ_CHECK(accepted && tip.size() == 3 && tip[2] == PresetListText(CrcPresets[row]));
+
+    if (const auto v = ParseCrcValue(input)) {
+        FUZZ_CHECK(v->digits >= 2 && v->digits <= 16);
+        FUZZ_CHECK(v->digits == 16 || v->value >> (4 * v->digits) == 0);
+        FUZZ_CHECK(v->exact ? (v->width + 3) / 4 == v->digits : v->width == 4 * v->digits);
+        for (size_t r : CandidatePresets(*v)) FUZZ_CHECK((CrcPresets[r].width + 3) / 4 == v->digits);
+    }
+    return 0;
+}
