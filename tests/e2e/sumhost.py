@@ -110,6 +110,10 @@ def stored():
 # Control ids of the selection dialog and the title of its message box.
 ALGORITHM_BOXES = [1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024]
 WIDTH, POLY, INIT, REFIN, REFOUT, XOROUT, PRESETS = 1025, 1012, 1013, 1014, 1015, 1026, 1028
+# The labels the dialog shows for them (the preset list has none).
+CONTROL_NAMES = dict(zip(ALGORITHM_BOXES, ["MD2", "MD4", "MD5", "SHA1", "SHA256", "SHA384", "SHA512", "CRC32", "CRC<T>"]))
+CONTROL_NAMES.update({WIDTH: "cm_width", POLY: "cm_poly", INIT: "cm_init", REFIN: "cm_refin", REFOUT: "cm_refot",
+                      XOROUT: "cm_xorot"})
 ERROR_TITLE = "Digestory Error"
 
 _display = None
