@@ -186,7 +186,7 @@ void ParseArgs(Options& o, const std::vector<std::string>& words, bool file_repl
             o.fill_path = true;
             o.fill_path_text = v;
         }
-        else if (a[0] == '-' && a[1] == '-') { std::fprintf(stderr, "sumhost: unknown option %s\n", a); std::exit(2); }
+        else if (a[0] == '-' && a[1] == '-') Usage(("unknown option " + words[i]).c_str());
         else if (file_given) Usage("more than one FILE");
         else if (o.file.empty() || file_replaces) { o.file = a; file_given = true; }
         else Usage("more than one FILE");
