@@ -5,7 +5,8 @@ and every line of a ```bat block (a command for the Windows prompt, run here
 by cmd.exe in the project's prefix), is run from the checkout's root without a
 display, as on a machine without one. A plain ``` block right after such a
 block holds lines its output must contain, in that order ("..." stands for
-lines left out). Each block starts from fresh settings; its lines run in turn.
+lines left out). Each block starts from default settings in an existing key;
+its lines run in turn.
 """
 import glob
 import os
@@ -85,7 +86,10 @@ class Examples(sumhost.CleanSettings):
         for doc in documents():
             for commands, expected in examples(doc):
                 with self.subTest(doc=os.path.basename(doc), example=commands[0]):
+                    # Fresh settings, but with the key there, as a reset example expects it:
+                    # Uppercase 0 is the default.
                     sumhost.reset_settings()
+                    sumhost.set_value("Uppercase", "REG_DWORD", 0)
                     lines = []
                     for command in commands:
                         count += 1
