@@ -48,7 +48,9 @@ void Notify(HWND dialog, HWND control, int code) {
 // it. The accelerator's '&' is dropped and blanks trimmed; links and the
 // preset list have none.
 std::string Label(HWND control) {
-    std::string text = _stricmp(ClassOf(control).c_str(), "Button") ? "" : TextOf(control);
+    const std::string cls = ClassOf(control);
+    if (!_stricmp(cls.c_str(), "Static")) return "";  // a label names the next control, not itself
+    std::string text = _stricmp(cls.c_str(), "Button") ? "" : TextOf(control);
     if (text.empty()) {
         HWND before = ::GetWindow(control, GW_HWNDPREV);
         if (before && !_stricmp(ClassOf(before).c_str(), "Static")) text = TextOf(before);
