@@ -2,6 +2,7 @@
 // the notifications the user's own input would; then --dump-dialog; then OK or
 // Cancel. A message box that OK raises is printed, closed with its OK button,
 // and followed by the control that has the focus; the dialog is then cancelled.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,9 +45,50 @@ void Notify(HWND dialog, HWND control, int code) {
     ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
 }
 
-HWND Control(HWND dialog, int id) {
-    HWND c = ::GetDlgItem(dialog, id);
-    if (!c) Out("dialog-missing: %d", id);
+// The text a user reads for a control: its own for buttons and check boxes;
+// for the fields and the two reflection boxes, the label placed just before
+// it. The accelerator's '&' is dropped and blanks trimmed; links and the
+// preset list have none.
+std::string Label(HWND control) {
+    const std::string cls = ClassOf(control);
+    if (!_stricmp(cls.c_str(), "Static")) return "";  // a label names the next control, not itself
+    std::string text = _stricmp(cls.c_str(), "Button") ? "" : TextOf(control);
+    if (text.empty()) {
+        HWND before = ::GetWindow(control, GW_HWNDPREV);
+        if (before && !_stricmp(ClassOf(before).c_str(), "Static")) text = TextOf(before);
+    }
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && ++i == text.size()) break;
+        out += text[i];
+    }
+    const size_t first = out.find_first_not_of(' ');
+    return first == std::string::npos ? "" : out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+// A label's first word names the control as well: "CRC32" for the box whose
+// label goes on with the MPEG-2 parameters.
+std::string ShortName(const std::string& label) { return label.substr(0, label.find(' ')); }
+
+std::vector<HWND> Controls(HWND dialog);
+
+HWND ControlNamed(HWND dialog, const std::string& name) {
+    std::string names;
+    for (HWND c : Controls(dialog)) {
+        const std::string label = Label(c);
+        if (label.empty()) continue;
+        if (!_stricmp(label.c_str(), name.c_str()) || !_stricmp(ShortName(label).c_str(), name.c_str())) return c;
+        names += (names.empty() ? "" : ", ") + ShortName(label);
+    }
+    Out("dialog-missing: %s", name.c_str());
+    std::fprintf(stderr, "sumhost: the dialog has no control named %s; its names are %s\n", name.c_str(), names.c_str());
+    return nullptr;
+}
+
+HWND Control(HWND dialog, const ScriptAction& a) {
+    if (!a.name.empty()) return ControlNamed(dialog, a.name);
+    HWND c = ::GetDlgItem(dialog, a.id);
+    if (!c) Out("dialog-missing: %d", a.id);
     return c;
 }
 
@@ -55,7 +97,7 @@ void RunAction(HWND dialog, const ScriptAction& a) {
     case ScriptAction::Set: {
         // Select everything and replace it, as typing over (or pasting into) the
         // field does: one EN_CHANGE, and ES_NUMBER does not filter a paste.
-        HWND edit = Control(dialog, a.id);
+        HWND edit = Control(dialog, a);
         if (!edit) return;
         FocusControl(dialog, edit);
         ::SendMessageA(edit, EM_SETSEL, 0, -1);
@@ -63,7 +105,7 @@ void RunAction(HWND dialog, const ScriptAction& a) {
         break;
     }
     case ScriptAction::Check: {
-        HWND box = Control(dialog, a.id);
+        HWND box = Control(dialog, a);
         if (!box) return;
         const bool want = a.text == "1";
         const bool have = ::SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -74,15 +116,15 @@ void RunAction(HWND dialog, const ScriptAction& a) {
         break;
     }
     case ScriptAction::Preset: {
-        HWND combo = Control(dialog, kPresets);
-        if (!combo) return;
+        HWND combo = ::GetDlgItem(dialog, kPresets);
+        if (!combo) { Out("dialog-missing: %d", kPresets); return; }
         FocusControl(dialog, combo);
         ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(a.id), 0);
         Notify(dialog, combo, CBN_SELCHANGE);
         break;
     }
     case ScriptAction::Click: {
-        HWND button = Control(dialog, a.id);
+        HWND button = Control(dialog, a);
         if (!button) return;
         FocusControl(dialog, button);
         if (IsAutoCheckBox(button)) {
@@ -90,7 +132,8 @@ void RunAction(HWND dialog, const ScriptAction& a) {
             ::SendMessageA(button, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
         }
         // Posted: a button may end the dialog or raise a message box.
-        ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(a.id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(button));
         ::SendMessageA(dialog, WM_NULL, 0, 0);
         break;
     }
@@ -152,26 +195,41 @@ void DumpCheckTip(HWND dialog) {
     }
 }
 
-void DumpDialog(HWND dialog) {
-    std::vector<HWND> children;
+// The dialog's own controls in template order, without the combo box's parts.
+std::vector<HWND> Controls(HWND dialog) {
+    std::vector<HWND> children, out;
     ::EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&children));
-    std::vector<int> red;
-    for (HWND c : children) {
-        if (::GetParent(c) != dialog) continue;  // the combo box's own parts
-        const int id = ::GetDlgCtrlID(c);
+    for (HWND c : children)
+        if (::GetParent(c) == dialog) out.push_back(c);
+    return out;
+}
+
+// `dialog: ID NAME=VALUE` (no NAME for a control without a label); the preset
+// list's value is its row and, for a chosen row, the row's text.
+void DumpDialog(HWND dialog) {
+    std::vector<std::string> red;
+    for (HWND c : Controls(dialog)) {
         const std::string cls = ClassOf(c);
+        const std::string name = ShortName(Label(c));
+        const std::string id = std::to_string(::GetDlgCtrlID(c)) + (name.empty() ? "" : " " + name);
         if (!_stricmp(cls.c_str(), "Edit")) {
-            Out("dialog: %d=%s", id, TextOf(c).c_str());
+            Out("dialog: %s=%s", id.c_str(), TextOf(c).c_str());
             if (IsDrawnRed(dialog, c)) red.push_back(id);
         } else if (!_stricmp(cls.c_str(), "Button")) {
             const LONG type = ::GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK;
             if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX)
-                Out("dialog: %d=%s", id, ::SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED ? "checked" : "unchecked");
+                Out("dialog: %s=%s", id.c_str(),
+                    ::SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED ? "checked" : "unchecked");
         } else if (!_stricmp(cls.c_str(), "ComboBox")) {
-            Out("dialog: %d=%d", id, static_cast<int>(::SendMessageA(c, CB_GETCURSEL, 0, 0)));
+            const int row = static_cast<int>(::SendMessageA(c, CB_GETCURSEL, 0, 0));
+            const LRESULT n = row < 0 ? CB_ERR : ::SendMessageA(c, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
+            std::vector<char> text(n == CB_ERR ? 1 : static_cast<size_t>(n) + 1, '\0');
+            if (n != CB_ERR)
+                ::SendMessageA(c, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+            Out("dialog: %s=%d%s%s", id.c_str(), row, n == CB_ERR ? "" : " ", text.data());
         }
     }
-    for (int id : red) Out("dialog-red: %d", id);
+    for (const std::string& id : red) Out("dialog-red: %s", id.c_str());
     DumpCheckTip(dialog);
 }
 

@@ -23,27 +23,31 @@ volatile LONG g_driving = 0;          // the automation thread works a window (r
 constexpr uint32_t kCookie = 0x5A17C0DE;
 constexpr DWORD kWatchdogMs = 120000;
 
+constexpr char kUsage[] =
+    "usage: sumhost.exe [--module PATH] [--host-version N] [--offset N] [--block A:B]\n"
+    "       [--block-raw A:B:LEN] [--size N] [--call-size N] [--refuse-info]\n"
+    "       [--error-result N] [--clipboard TEXT] [--runs N] [--auto ok|cancel]\n"
+    "       [--set ID=TEXT] [--check ID=0|1] [--preset N] [--click ID] [--dump-dialog]\n"
+    "       [--cancel-progress] [--cancel-progress-after N] [--cancel-progress-by button|escape|close]\n"
+    "       [--dump-progress] [--stats] [--dump-info] [--console-window]\n"
+    "       [--results-script STEP,STEP*N,...] [--timing] [--fill-path] [--fill-path-text TEXT]\n"
+    "       [--truncate-at-percent N] [--grow-at-percent N] [--delete-before-open] [--lock-file]\n"
+    "       [--clipboard-after-run TEXT]\n"
+    "       [--plan FILE] [--volatile-hkcu] FILE\n"
+    "       sumhost.exe --hold-clipboard MS\n"
+    "       sumhost.exe --help\n"
+    "  ID of --set, --check and --click: the control's id (1018) or its label in the dialog,\n"
+    "    letter case aside (MD5, cm_poly, CRC<T>, CRC32, None, Cancel).\n"
+    "  --plan FILE: each non-empty line of FILE is one invocation, given as options (and\n"
+    "    optionally its own FILE) added to the command line's; --runs repeats the plan.\n"
+    "  --truncate-at-percent N / --grow-at-percent N: once the progress dialog shows N%,\n"
+    "    cut FILE to 0 bytes / append 64 KiB to it.\n"
+    "  --delete-before-open: delete FILE right after answering the file-information request.\n"
+    "  --lock-file: hold FILE open for reading and writing, without read sharing, during each run.\n"
+    "  --fill-path-text TEXT: the path field holds TEXT padded with 'A' to all 260 bytes, no zero.\n";
+
 [[noreturn]] void Usage(const char* why) {
-    std::fprintf(stderr, "sumhost: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: sumhost.exe [--module PATH] [--host-version N] [--offset N] [--block A:B]\n"
-                 "       [--block-raw A:B:LEN] [--size N] [--call-size N] [--refuse-info]\n"
-                 "       [--error-result N] [--clipboard TEXT] [--runs N] [--auto ok|cancel]\n"
-                 "       [--set ID=TEXT] [--check ID=0|1] [--preset N] [--click ID] [--dump-dialog]\n"
-                 "       [--cancel-progress] [--cancel-progress-after N] [--cancel-progress-by button|escape|close]\n"
-                 "       [--dump-progress] [--stats] [--dump-info] [--console-window]\n"
-                 "       [--results-script STEP,STEP*N,...] [--timing] [--fill-path] [--fill-path-text TEXT]\n"
-                 "       [--truncate-at-percent N] [--grow-at-percent N] [--delete-before-open] [--lock-file]\n"
-                 "       [--clipboard-after-run TEXT]\n"
-                 "       [--plan FILE] [--volatile-hkcu] FILE\n"
-                 "       sumhost.exe --hold-clipboard MS\n"
-                 "  --plan FILE: each non-empty line of FILE is one invocation, given as options (and\n"
-                 "    optionally its own FILE) added to the command line's; --runs repeats the plan.\n"
-                 "  --truncate-at-percent N / --grow-at-percent N: once the progress dialog shows N%%,\n"
-                 "    cut FILE to 0 bytes / append 64 KiB to it.\n"
-                 "  --delete-before-open: delete FILE right after answering the file-information request.\n"
-                 "  --lock-file: hold FILE open for reading and writing, without read sharing, during each run.\n"
-                 "  --fill-path-text TEXT: the path field holds TEXT padded with 'A' to all 260 bytes, no zero.\n");
+    std::fprintf(stderr, "sumhost: %s\n%s", why, kUsage);
     std::exit(2);
 }
 
@@ -78,11 +82,24 @@ std::vector<uint64_t> Numbers(const char* text, const char* option, size_t count
     return out;
 }
 
-std::pair<int, std::string> IdValue(const char* text, const char* option) {
+// A control given by id, or by name when the text is no number.
+ScriptAction Control(ScriptAction::Kind kind, const std::string& control, const char* option) {
+    if (control.empty()) Usage(option);
+    const bool number = control.find_first_not_of("0123456789") == std::string::npos ||
+                        ((control.rfind("0x", 0) == 0 || control.rfind("0X", 0) == 0) && control.size() > 2 &&
+                         control.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos);
+    if (number) return {kind, static_cast<int>(Number(control.c_str(), option)), "", ""};
+    return {kind, 0, "", control};
+}
+
+// ID=TEXT or NAME=TEXT; names hold no '='.
+ScriptAction ControlValue(ScriptAction::Kind kind, const char* text, const char* option) {
     if (!text) Usage(option);
     const char* eq = std::strchr(text, '=');
     if (!eq) Usage(option);
-    return {static_cast<int>(Number(std::string(text, eq).c_str(), option)), eq + 1};
+    ScriptAction a = Control(kind, std::string(text, eq), option);
+    a.text = eq + 1;
+    return a;
 }
 
 // Fills `o` from host options; a FILE among them replaces the one `o` holds
@@ -93,7 +110,8 @@ void ParseArgs(Options& o, const std::vector<std::string>& words, bool file_repl
     for (int i = 0; i < argc; ++i) {
         const char* a = words[i].c_str();
         auto next = [&]() -> const char* { return i + 1 < argc ? words[++i].c_str() : nullptr; };
-        if (!std::strcmp(a, "--module")) { const char* v = next(); if (!v) Usage(a); o.module = v; }
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) { std::fputs(kUsage, stdout); std::exit(0); }
+        else if (!std::strcmp(a, "--module")) { const char* v = next(); if (!v) Usage(a); o.module = v; }
         else if (!std::strcmp(a, "--host-version")) o.host_version = static_cast<unsigned>(Number(next(), a));
         else if (!std::strcmp(a, "--offset")) o.offset = Number(next(), a);
         else if (!std::strcmp(a, "--block")) {
@@ -126,16 +144,15 @@ void ParseArgs(Options& o, const std::vector<std::string>& words, bool file_repl
             else if (v && !std::strcmp(v, "cancel")) o.mode = Options::AutoCancel;
             else Usage("--auto takes ok or cancel");
         } else if (!std::strcmp(a, "--set")) {
-            auto [id, text] = IdValue(next(), a);
-            o.actions.push_back({ScriptAction::Set, id, text});
+            o.actions.push_back(ControlValue(ScriptAction::Set, next(), a));
         } else if (!std::strcmp(a, "--check")) {
-            auto [id, text] = IdValue(next(), a);
-            if (text != "0" && text != "1") Usage("--check takes ID=0 or ID=1");
-            o.actions.push_back({ScriptAction::Check, id, text});
+            o.actions.push_back(ControlValue(ScriptAction::Check, next(), a));
+            if (o.actions.back().text != "0" && o.actions.back().text != "1") Usage("--check takes ID=0 or ID=1");
         } else if (!std::strcmp(a, "--preset")) {
-            o.actions.push_back({ScriptAction::Preset, static_cast<int>(Number(next(), a)), ""});
+            o.actions.push_back({ScriptAction::Preset, static_cast<int>(Number(next(), a)), "", ""});
         } else if (!std::strcmp(a, "--click")) {
-            o.actions.push_back({ScriptAction::Click, static_cast<int>(Number(next(), a)), ""});
+            const char* v = next();
+            o.actions.push_back(Control(ScriptAction::Click, v ? v : "", a));
         } else if (!std::strcmp(a, "--dump-dialog")) o.dump_dialog = true;
         else if (!std::strcmp(a, "--cancel-progress")) o.cancel_progress = true;
         else if (!std::strcmp(a, "--cancel-progress-after")) {
@@ -176,7 +193,7 @@ void ParseArgs(Options& o, const std::vector<std::string>& words, bool file_repl
             o.fill_path = true;
             o.fill_path_text = v;
         }
-        else if (a[0] == '-' && a[1] == '-') { std::fprintf(stderr, "sumhost: unknown option %s\n", a); std::exit(2); }
+        else if (a[0] == '-' && a[1] == '-') Usage(("unknown option " + words[i]).c_str());
         else if (file_given) Usage("more than one FILE");
         else if (o.file.empty() || file_replaces) { o.file = a; file_given = true; }
         else Usage("more than one FILE");

@@ -14,6 +14,7 @@ struct ScriptAction {
     enum Kind { Set, Check, Preset, Click } kind;
     int id = 0;          // control id (Set, Check, Click) or row (Preset)
     std::string text;    // Set: the text; Check: "0" or "1"
+    std::string name;    // the control's label instead of its id, looked up in the dialog
 };
 
 struct Options {

@@ -4,7 +4,7 @@ Each call starts sumhost.exe through scripts/wine-run with the module of the
 build being tested; the result gives the host's lines, grouped by kind.
 """
 import os
-import random
+import select
 import subprocess
 import tempfile
 import time
@@ -110,7 +110,45 @@ def stored():
 # Control ids of the selection dialog and the title of its message box.
 ALGORITHM_BOXES = [1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024]
 WIDTH, POLY, INIT, REFIN, REFOUT, XOROUT, PRESETS = 1025, 1012, 1013, 1014, 1015, 1026, 1028
+# The labels the dialog shows for them (the preset list has none).
+CONTROL_NAMES = dict(zip(ALGORITHM_BOXES, ["MD2", "MD4", "MD5", "SHA1", "SHA256", "SHA384", "SHA512", "CRC32", "CRC<T>"]))
+CONTROL_NAMES.update({WIDTH: "cm_width", POLY: "cm_poly", INIT: "cm_init", REFIN: "cm_refin", REFOUT: "cm_refot",
+                      XOROUT: "cm_xorot"})
 ERROR_TITLE = "Digestory Error"
+
+def start_xvfb(screen="1280x1024x24"):
+    """A private Xvfb on a display number it picks itself (-displayfd); returns (process, ":N")."""
+    r, w = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    with os.fdopen(r) as f:
+        ready, _, _ = select.select([f], [], [], 30)
+        number = f.readline().strip() if ready else ""
+    if not number:
+        proc.kill()
+        proc.wait()
+        raise RuntimeError("Xvfb did not report a display within 30 s")
+    return proc, ":" + number
+
+
+def _x_clients(display):
+    """Connections the display's socket has accepted."""
+    path = "/tmp/.X11-unix/X" + display.lstrip(":")
+    with open("/proc/net/unix") as f:
+        rows = [l.split() for l in f.readlines()[1:]]
+    return sum(1 for r in rows if len(r) >= 8 and r[5] == "03" and r[7] in (path, "@" + path))
+
+
+def stop_xvfb(proc, display):
+    """Ends an Xvfb of start_xvfb once no client holds it any more (at most 20 s): Wine's
+    desktop process outlives the last program by a moment and would report the lost server."""
+    deadline = time.monotonic() + 20
+    while _x_clients(display) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    proc.terminate()
+    proc.wait()
+
 
 _display = None
 
@@ -121,16 +159,8 @@ def own_display():
     global _display
     if os.environ.get("DISPLAY"):
         return
-    for _ in range(5):
-        display = f":{random.randint(600, 999)}"
-        proc = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
-        if proc.poll() is None:
-            _display = proc
-            os.environ["DISPLAY"] = display
-            return
-    # Without a display of its own each call still gets one from scripts/wine-run.
+    _display = start_xvfb()
+    os.environ["DISPLAY"] = _display[1]
 
 
 def release_display():
@@ -138,8 +168,7 @@ def release_display():
     global _display
     if _display:
         del os.environ["DISPLAY"]
-        _display.terminate()
-        _display.wait()
+        stop_xvfb(*_display)
         _display = None
 
 

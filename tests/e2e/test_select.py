@@ -1,26 +1,51 @@
 """The selection dialog through the development host: what it shows, how the
 preset list follows the fields, the colour rule, the checks behind OK and what
 OK and Cancel leave in the registry."""
+import re
 import unittest
 
 import sumhost
-from sumhost import ALGORITHM_BOXES, WIDTH, POLY, INIT, REFIN, REFOUT, XOROUT, PRESETS, ERROR_TITLE as TITLE
+from sumhost import ALGORITHM_BOXES, WIDTH, POLY, INIT, REFIN, REFOUT, XOROUT, PRESETS, CONTROL_NAMES, \
+    ERROR_TITLE as TITLE
 
 setUpModule = sumhost.own_display
 tearDownModule = sumhost.release_display
 
 
+def control(key):
+    """The id of an `ID NAME` key, whose NAME must be the control's label (none for the preset list)."""
+    m = re.fullmatch(r"(\d+)(?: (\S+))?", key)
+    if not m:
+        raise AssertionError(f"not ID or ID NAME: {key!r}")
+    id = int(m.group(1))
+    if m.group(2) != CONTROL_NAMES.get(id):
+        raise AssertionError(f"control {id} is named {m.group(2)!r}, not {CONTROL_NAMES.get(id)!r}")
+    return id
+
+
 def dialog(run):
-    """id -> text of the `dialog:` lines."""
+    """id -> text of the `dialog:` lines; the preset list's is its row, its text is in preset_text()."""
     out = {}
     for v in run.values("dialog"):
         key, value = v.split("=", 1)
-        out[int(key)] = value
+        id = control(key)
+        if id == PRESETS:
+            value = value.split(" ", 1)[0]
+        out[id] = value
     return out
 
 
+def preset_text(run):
+    """The chosen row's text in the preset list's `dialog:` line; None when no row is chosen."""
+    [line] = [v for v in run.values("dialog") if v.startswith(f"{PRESETS}=")]
+    row, _, text = line.split("=", 1)[1].partition(" ")
+    if (row == "-1") != (text == ""):
+        raise AssertionError(f"row and text disagree: {line!r}")
+    return text or None
+
+
 def red(run):
-    return sorted(int(v) for v in run.values("dialog-red"))
+    return sorted(control(v) for v in run.values("dialog-red"))
 
 
 def sets(**fields):
@@ -103,23 +128,26 @@ class PresetList(SelectDialogCase):
         ]
         for name, args, expected in cases:
             with self.subTest(name):
-                d = dialog(self.run_host(*args, "--dump-dialog", "--auto", "cancel"))
-                self.assertEqual(d[PRESETS], str(expected))
+                r = self.run_host(*args, "--dump-dialog", "--auto", "cancel")
+                self.assertEqual(dialog(r)[PRESETS], str(expected))
+                self.assertEqual(preset_text(r) is None, expected == -1)
 
     def test_choosing_a_row_fills_its_six_values_as_stored(self):
         cases = [
-            (52, ("16", "0x8005", "0xffff", "checked", "checked", "0x0000")),
-            (0, ("8", "0x2f", "0xff", "unchecked", "unchecked", "0xff")),
-            (28, ("12", "0x80f", "0x000", "unchecked", "checked", "0x000")),
-            (67, ("24", "0x00065b", "0x555555", "checked", "checked", "0x000000")),
-            (96, ("64", "0x42f0e1eba9ea3693", "0xffffffffffffffff", "checked", "checked", "0xffffffffffffffff")),
+            (52, "CRC-16/MODBUS (0x8005)", ("16", "0x8005", "0xffff", "checked", "checked", "0x0000")),
+            (0, "CRC-8/AUTOSAR (0x2f)", ("8", "0x2f", "0xff", "unchecked", "unchecked", "0xff")),
+            (28, "CRC-12/UMTS (0x80f)", ("12", "0x80f", "0x000", "unchecked", "checked", "0x000")),
+            (67, "CRC-24/BLE (0x00065b)", ("24", "0x00065b", "0x555555", "checked", "checked", "0x000000")),
+            (96, "CRC-64/XZ (0x42f0e1eba9ea3693)",
+             ("64", "0x42f0e1eba9ea3693", "0xffffffffffffffff", "checked", "checked", "0xffffffffffffffff")),
         ]
-        for row, values in cases:
+        for row, text, values in cases:
             with self.subTest(row=row):
                 r = self.run_host("--preset", row, "--dump-dialog", "--auto", "cancel")
                 d = dialog(r)
                 self.assertEqual((d[WIDTH], d[POLY], d[INIT], d[REFIN], d[REFOUT], d[XOROUT]), values)
                 self.assertEqual(d[PRESETS], str(row))
+                self.assertEqual(preset_text(r), text)
                 self.assertEqual(red(r), [])
 
 
@@ -204,6 +232,34 @@ class AllAndNone(SelectDialogCase):
         sumhost.set_value("Algorithms", "REG_DWORD", "0xFFFFFFFF")
         self.run_host("--auto", "ok")
         self.assertEqual(stored().get("Algorithms"), "0x1ff")
+
+
+class ControlNames(SelectDialogCase):
+    """Controls named by their labels act as the same controls given by id."""
+
+    def test_names_act_as_ids(self):
+        cases = [
+            # Letter case aside, the accelerator's '&' dropped, the first word of a long label.
+            (["--click", "none", "--check", "md5=1", "--check", "CRC32=1"], ["--click", "1030", "--check", "1018=1",
+                                                                           "--check", "1023=1"]),
+            (["--check", "CRC<T>=0", "--check", "Cm_RefIn=0", "--set", "cm_poly=0x8005", "--set", "CM_WIDTH=16"],
+             ["--check", "1024=0", "--check", "1014=0", "--set", "1012=0x8005", "--set", "1025=16"]),
+            (["--set", "cm_init=0", "--set", "cm_xorot=7", "--check", "cm_refot=0", "--click", "All"],
+             ["--set", "1013=0", "--set", "1026=7", "--check", "1015=0", "--click", "1029"]),
+        ]
+        for names, ids in cases:
+            with self.subTest(names=names):
+                by_name = self.run_host(*names, "--dump-dialog", "--auto", "cancel")
+                by_id = self.run_host(*ids, "--dump-dialog", "--auto", "cancel")
+                self.assertEqual(by_name.values("dialog"), by_id.values("dialog"))
+                self.assertEqual(by_name.values("dialog-missing"), [])
+
+    def test_cancel_by_name_and_an_unknown_name(self):
+        r = self.run_host("--check", "MD6=1", "--click", "cancel", "--auto", "ok")
+        self.assertEqual(r.values("dialog-missing"), ["MD6"])
+        self.assertIn("no control named MD6", r.stderr)
+        self.assertNotIn("--- results", r.lines)
+        self.assertEqual(stored(), {})
 
 
 class Cancelling(SelectDialogCase):
