@@ -21,7 +21,7 @@
 #include "module/background.h"
 #include "module/background_observer.h"
 #include "module/input_file.h"
-#include "module/module_state.h"
+#include "common/module_state.h"
 #include "module/progress_plan.h"
 #include "settings/settings.h"
 

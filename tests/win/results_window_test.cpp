@@ -17,7 +17,7 @@
 
 #include "fake_hasher.h"
 #include "probe.h"
-#include "module/module_state.h"
+#include "common/module_state.h"
 #include "res/resource.h"
 #include "results/report.h"
 #include "results/results_window.h"
