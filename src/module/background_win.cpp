@@ -133,7 +133,12 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             stopRequested.exchange(false);
             const bool allowed = !g_backgroundObserver || g_backgroundObserver->AllowWorkerStart();
             if (allowed) workerThread.reset(::CreateThread(nullptr, 0, HashWorker, job, 0, nullptr));
-            if (!workerThread) EndWith(dialog, IDCANCEL);
+            if (!workerThread) {
+                // Ended as a failure, not as a cancel: the user asked for digests
+                // and must learn why there are none.
+                job->failureText = "CreateThread() failed";
+                EndWith(dialog, kResultFailed);
+            }
             return TRUE;
         }
         case WM_HASH_PROGRESS:
@@ -183,6 +188,8 @@ bool HashInBackground(HasherList& hashers, CInputFile& file, uint64_t length) {
         result = ::DialogBoxParamA(module::g_instance, MAKEINTRESOURCEA(IDD_PROGRESS), ::GetConsoleWindow(),
                                    ProgressDlgProc, reinterpret_cast<LPARAM>(&job));
     }
+    // 0 and -1 are DialogBoxParam's own failures; the dialog ends with 1 to 3.
+    if (result == 0 || result == -1) throw std::runtime_error("DialogBoxParam() failed");
     if (result == kResultFailed)
         throw std::runtime_error(job.failureText.empty() ? "Exception" : job.failureText);
     return result == IDOK;
