@@ -107,6 +107,25 @@ class Inputs(sumhost.FreshSettings):
                         self.assertNotIn("--- results", r.lines)
                 sumhost.reset_settings()
 
+    def test_long_texts_taken_by_the_dialog_load_again(self):
+        # What OK stores comes back on the next run, up to the 255 characters
+        # the dialog takes; 256 are refused and store nothing.
+        defaults = {POLY: "0xedb88320", INIT: "0xffffffff", XOROUT: "0"}
+        for field, tail in {POLY: "0x04c11db7", INIT: "0xffff", XOROUT: "0x5"}.items():
+            for length in (254, 255, 256):
+                text = "0x" + "0" * (length - len(tail)) + tail[2:]
+                with self.subTest(field=LABELS[field], length=length):
+                    stored = self.run_host("--set", f"{field}={text}", "--auto", "ok", *only(1018))
+                    shown = dict(v.split("=", 1) for v in self.run_host("--auto", "cancel", "--dump-dialog").values("dialog"))
+                    if length < 256:
+                        self.assertEqual(stored.values("dialog-error"), [])
+                        self.assertEqual(shown[str(field)], text)
+                    else:
+                        self.assertEqual(stored.values("dialog-error"),
+                                         [f"{TITLE}: {LABELS[field]}: invalid numeric value"])
+                        self.assertEqual(shown[str(field)], defaults[field])
+                sumhost.reset_settings()
+
     def test_non_digits_pasted_into_the_width_field(self):
         for text in ["abc", "1a", "16 bits", "0x", "+-8", "\u00e916"]:
             with self.subTest(text=text):

@@ -127,6 +127,7 @@ TEST_P(RegistryLoad, StoredValuesLoadAsTheirRulesSay) {
 
 const std::string k254(254, 'a');
 const std::string k255(255, 'a');
+const std::string k256(256, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RegistryLoad,
@@ -194,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"poly_empty_text", {{"CmPoly", SzValue("")}}, [](CSettings& s) { s.CmPoly = ""; }},
         LoadCase{"poly_0_bytes", {{"CmPoly", {REG_SZ, Bytes{}}}}, nullptr},
         LoadCase{"poly_254_characters", {{"CmPoly", SzValue(k254)}}, [](CSettings& s) { s.CmPoly = k254; }},
-        LoadCase{"poly_255_characters", {{"CmPoly", SzValue(k255)}}, nullptr},
+        // 255 characters and their terminator are the longest text SaveSettings writes.
+        LoadCase{"poly_255_characters", {{"CmPoly", SzValue(k255)}}, [](CSettings& s) { s.CmPoly = k255; }},
+        LoadCase{"poly_256_characters", {{"CmPoly", SzValue(k256)}}, nullptr},
+        LoadCase{"poly_256_bytes_without_terminator", {{"CmPoly", {REG_SZ, Text(k256)}}}, nullptr},
         LoadCase{"poly_100000_bytes", {{"CmPoly", SzValue(std::string(99999, '7'))}}, nullptr},
         LoadCase{"init_100000_binary_bytes", {{"CmInit", {REG_BINARY, Bytes(100000, '7')}}}, nullptr},
         LoadCase{"width_100000_dword_bytes", {{"CmWidth", {REG_DWORD, Bytes(100000, 0)}}}, nullptr},
@@ -221,7 +225,7 @@ TEST(RegistryStoreNoKey, LoadsDefaultsAndSavesNothingWithoutAnOpenKey) {
 TEST_F(RegistryStore, ReadStringGivesTheFallbackForAbsentAndUnfitValues) {
     Store("Good", SzValue("0x8005"));
     Store("Number", DwordValue(1));
-    Store("Long", SzValue(k255));
+    Store("Long", SzValue(k256));
     EXPECT_EQ(key_.ReadString("Good", "x"), "0x8005");
     EXPECT_EQ(key_.ReadString("Number", "x"), "x");
     EXPECT_EQ(key_.ReadString("Long", "x"), "x");
@@ -259,6 +263,20 @@ TEST_F(RegistryStore, EveryChangedFieldIsWrittenWithItsTypeAndData) {
                                {"CmRefOut", DwordValue(0)}, {"Uppercase", DwordValue(1)}};
     EXPECT_EQ(Stored(), expected);
     EXPECT_EQ(Tie(key_.LoadSettings()), Tie(s));
+}
+
+// The dialog takes texts of up to 255 characters; each is saved in a form that
+// loads again. A longer one (the dialog refuses it) would not.
+TEST_F(RegistryStore, SavedTextsOfUpTo255CharactersLoadAgain) {
+    for (size_t length : {254u, 255u, 256u}) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        CSettings s = CSettings::Defaults();
+        s.CmPoly = s.CmInit = s.CmXorOut = std::string(length, '7');
+        key_.SaveSettings(s);
+        const CSettings loaded = key_.LoadSettings();
+        const CSettings expected = length <= 255 ? s : CSettings::Defaults();
+        EXPECT_EQ(Tie(loaded), Tie(expected));
+    }
 }
 
 TEST_F(RegistryStore, FlagsAreWrittenAsOne) {
