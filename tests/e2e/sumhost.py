@@ -66,13 +66,15 @@ class Run:
         return vals
 
 
-def run(file, *args, timeout=300, env=None):
+def run(file, *args, timeout=300, env=None, encoding=None):
+    """`encoding`: how to read the host's output (it prints in the ANSI code
+    page); by default as UTF-8, with bytes that do not fit replaced."""
     cmd = [WINE_RUN, SUMHOST, "--module", MODULE] + [str(a) for a in args] + [file]
     e = dict(os.environ)
     if env:
         e.update(env)
     proc = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, env=e,
-                          stdin=subprocess.DEVNULL, errors="replace")
+                          stdin=subprocess.DEVNULL, errors="replace", encoding=encoding)
     return Run(proc)
 
 
