@@ -78,6 +78,21 @@ def run(file, *args, timeout=300, env=None, encoding=None):
     return Run(proc)
 
 
+def crc_text(width, value):
+    """The results window's form of a CRC: hex groups from the low end, then the bits."""
+    digits = f"{value:0{(width + 3) // 4}x}"
+    groups = []
+    while digits:
+        groups.insert(0, digits[-2:])
+        digits = digits[:-2]
+    bits = f"{value:0{width}b}"
+    nibbles = []
+    while bits:
+        nibbles.insert(0, bits[-4:])
+        bits = bits[:-4]
+    return " ".join(groups) + " (" + " ".join(nibbles) + ")"
+
+
 def wine(*args, timeout=120):
     """Runs any Windows program (reg.exe, cmd.exe) in the same prefix."""
     return subprocess.run([WINE_RUN] + list(args), capture_output=True, text=True, timeout=timeout,

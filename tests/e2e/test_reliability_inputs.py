@@ -26,21 +26,6 @@ def only(*boxes):
     return args
 
 
-def crc_text(width, value):
-    """The results window's form of a CRC: hex groups from the low end, then the bits."""
-    digits = f"{value:0{(width + 3) // 4}x}"
-    groups = []
-    while digits:
-        groups.insert(0, digits[-2:])
-        digits = digits[:-2]
-    bits = f"{value:0{width}b}"
-    nibbles = []
-    while bits:
-        nibbles.insert(0, bits[-4:])
-        bits = bits[:-4]
-    return " ".join(groups) + " (" + " ".join(nibbles) + ")"
-
-
 class Inputs(sumhost.FreshSettings):
     def assert_report(self, r, highlighted):
         """The results window was built, with exactly `highlighted` lines highlighted."""
@@ -151,7 +136,7 @@ class Inputs(sumhost.FreshSettings):
                 with self.subTest(preset=name):
                     self.assertEqual(r.code, 0, r.stdout + r.stderr)
                     self.assertEqual(r.errors, [], r.stdout)
-                    self.assertEqual(r.result_values(), {"CRC<T>": crc_text(width, check)}, r.stdout)
+                    self.assertEqual(r.result_values(), {"CRC<T>": sumhost.crc_text(width, check)}, r.stdout)
 
 
 if __name__ == "__main__":

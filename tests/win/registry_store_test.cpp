@@ -1,10 +1,5 @@
 // CRegistryKey against the real registry of the test prefix, on a private
 // subkey of HKEY_CURRENT_USER removed before and after every test.
-#include "settings/registry_store.h"
-
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <functional>
 #include <map>
 #include <ostream>
@@ -12,9 +7,12 @@
 #include <tuple>
 #include <vector>
 
+#include "registry_fixture.h"
+
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using registry_test::Bytes;
+using registry_test::Tie;
 
 struct RawValue {
     DWORD type;
@@ -41,10 +39,6 @@ Bytes Sz(const std::string& s) { Bytes b = Text(s); b.push_back(0); return b; } 
 RawValue DwordValue(DWORD v) { return {REG_DWORD, Dword(v)}; }
 RawValue SzValue(const std::string& s) { return {REG_SZ, Sz(s)}; }
 
-auto Tie(const CSettings& s) {
-    return std::tie(s.Algorithms, s.CmWidth, s.CmPoly, s.CmInit, s.CmXorOut, s.CmRefIn, s.CmRefOut, s.Uppercase);
-}
-
 std::string Show(const CSettings& s) {
     return "Algorithms=" + std::to_string(s.Algorithms) + " CmWidth=" + std::to_string(s.CmWidth) + " CmPoly=\"" +
            s.CmPoly + "\" CmInit=\"" + s.CmInit + "\" CmXorOut=\"" + s.CmXorOut + "\" CmRefIn=" +
@@ -52,34 +46,10 @@ std::string Show(const CSettings& s) {
            " Uppercase=" + std::to_string(s.Uppercase);
 }
 
-class RegistryStore : public ::testing::Test {
+class RegistryStore : public registry_test::RegistryKeyTest {
 protected:
-    void SetUp() override {
-        subkey_ = "Software\\Orvel\\SumvaneTest-" + std::to_string(::GetCurrentProcessId());
-        ::RegDeleteTreeA(HKEY_CURRENT_USER, subkey_.c_str());
-        ASSERT_EQ(Open(KEY_ALL_ACCESS, key_), ERROR_SUCCESS);
-    }
-    void TearDown() override {
-        key_.Close();
-        ::RegDeleteTreeA(HKEY_CURRENT_USER, subkey_.c_str());
-    }
-
-    LONG Open(REGSAM access, CRegistryKey& key) const {
-        key.Close();
-        return ::RegCreateKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 access, nullptr, key.put(), nullptr);
-    }
-
-    // The data is followed by a non-zero byte, so text stored without a terminator
-    // is not given one by a registry that looks one byte beyond the data's end.
-    void Store(const std::string& name, const RawValue& v) const {
-        Bytes guarded = v.data;
-        guarded.push_back('#');
-        ASSERT_EQ(::RegSetValueExA(key_.get(), name.c_str(), 0, v.type, guarded.data(),
-                                   static_cast<DWORD>(v.data.size())),
-                  ERROR_SUCCESS)
-            << name;
-    }
+    using RegistryKeyTest::Store;
+    void Store(const std::string& name, const RawValue& v) const { Store(name, v.type, v.data); }
 
     // Every value of the key as stored, read through a buffer large enough for any test.
     ValueMap Stored() const {
@@ -98,9 +68,6 @@ protected:
         }
         return values;
     }
-
-    std::string subkey_;
-    CRegistryKey key_;
 };
 
 // ---------------------------------------------------------------- loading
