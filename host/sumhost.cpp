@@ -371,8 +371,16 @@ DWORD WINAPI AutomationThread(void* started) {
             else ++it;
         }
         for (HWND w : windows) {
-            if (handled.count(w) || !::IsWindowVisible(w) || !IsDialog(w)) continue;
+            if (handled.count(w)) continue;
+            // Raised before the window is looked at: the main thread changes
+            // g_opts only while the flag is down, and only once the windows of
+            // the invocation are gone, so a window still shown here is one of
+            // the invocation g_opts describes.
             ::InterlockedExchange(&g_driving, 1);
+            if (!::IsWindowVisible(w) || !IsDialog(w)) {
+                ::InterlockedExchange(&g_driving, 0);
+                continue;
+            }
             if (::GetDlgItem(w, 1028)) {
                 handled.insert(w);
                 Progress();
