@@ -48,6 +48,27 @@ bool WaitUntil(bool (*done)(HWND), HWND w, DWORD ms) {
 
 bool Gone(HWND w) { return !::IsWindow(w); }
 
+// Keys go to the window that has the keyboard. Until the results window has
+// it (under load the console window, shown by its own process, can still be
+// coming up and take it), a key would reach that other window.
+void TakeKeyboard(HWND window) {
+    DWORD asked = 0;
+    WaitFor("the results window to have the keyboard", kStateWaitMs, [&] {
+        if (!::IsWindow(window)) return true;
+        GUITHREADINFO gui = {};
+        gui.cbSize = sizeof(gui);
+        const bool focused = ::GetGUIThreadInfo(g_main_thread, &gui) && gui.hwndFocus &&
+                             (gui.hwndFocus == window || ::IsChild(window, gui.hwndFocus));
+        if (focused && ::GetForegroundWindow() == window) return true;
+        // As a user clicking it would, at most twice a second.
+        if (::GetTickCount() - asked >= 500) {
+            ::SetForegroundWindow(window);
+            asked = ::GetTickCount();
+        }
+        return false;
+    });
+}
+
 // A point of the console's client area outside the results window (the
 // caption is not the console window's own under Wine without a window manager).
 bool FreeConsolePoint(HWND console, HWND results, POINT* out) {
@@ -71,7 +92,7 @@ void UseMenu(HWND window, int index) {
     RECT r;
     ::GetWindowRect(window, &r);
     Press(Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    const HWND menu_window = probe::WaitForMenu(0, 5000);
+    const HWND menu_window = probe::WaitForMenu(g_main_thread, 5000);
     if (!menu_window) {
         Out("results-menu: none");
         return;
@@ -186,6 +207,7 @@ bool RunStep(HWND window, const std::string& step) {
     }
     for (const KeyStep& k : kKeySteps) {
         if (step == k.name) {
+            TakeKeyboard(window);
             Chord(k.keys);
             return true;
         }
@@ -202,7 +224,7 @@ bool RunStep(HWND window, const std::string& step) {
               right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
         if (right) {
             // The press opens the context menu; Esc leaves it once it shows.
-            const HWND menu = probe::WaitForMenu(0, 3000);
+            const HWND menu = probe::WaitForMenu(g_main_thread, 3000);
             Chord({VK_ESCAPE});
             if (menu) WaitUntil([](HWND m) { return !::IsWindowVisible(m); }, menu, 3000);
         }
@@ -263,7 +285,8 @@ void DriveResultsWindow(HWND window) {
         // hook posts its request); a step meant to close waits for it longer.
         const bool closing = step == "esc" || step == "alt-f4" || step == "menu-close" || step == "sysclose" ||
                              step.find("-console") != std::string::npos;
-        if (WaitUntil(Gone, window, closing ? 3000 : 300)) {
+        if (closing ? WaitFor("the results window to close", kStateWaitMs, [&] { return Gone(window); })
+                    : WaitUntil(Gone, window, 300)) {
             Out("results-closed");
             return;
         }
@@ -273,6 +296,7 @@ void DriveResultsWindow(HWND window) {
         PrintView(ReadView(window), true);
     }
 
+    TakeKeyboard(window);
     Chord({VK_ESCAPE});
     if (WaitUntil(Gone, window, 3000)) return;
     // The window does not have the keyboard (another program took the focus):

@@ -131,10 +131,12 @@ void RunAction(HWND dialog, const ScriptAction& a) {
             const bool checked = ::SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
             ::SendMessageA(button, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
         }
-        // Posted: a button may end the dialog or raise a message box.
+        // Posted: a button may end the dialog or raise a message box. What
+        // follows acts on the state the click leaves, so it waits until the
+        // dialog has taken the click (a sent message would be answered first).
         ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
                        reinterpret_cast<LPARAM>(button));
-        ::SendMessageA(dialog, WM_NULL, 0, 0);
+        WaitPostedTaken(dialog, "the dialog to take a scripted click");
         break;
     }
     }
@@ -240,7 +242,7 @@ struct BoxSearch {
 
 BOOL CALLBACK FindBox(HWND w, LPARAM lp) {
     auto* s = reinterpret_cast<BoxSearch*>(lp);
-    if (w != s->owner && ::IsWindowVisible(w) && ::GetWindow(w, GW_OWNER) == s->owner && ClassOf(w) == "#32770") {
+    if (w != s->owner && ::GetWindow(w, GW_OWNER) == s->owner && ClassOf(w) == "#32770") {
         s->found = w;
         return FALSE;
     }
@@ -253,17 +255,20 @@ HWND FindMessageBox(HWND dialog) {
     return s.found;
 }
 
+// A message box of the dialog, shown or still being set up.
 void ReportMessageBox(HWND dialog, HWND box) {
+    // The box shows once its own loop runs, its text set.
+    WaitFor("the message box to show", kStateWaitMs, [&] { return !::IsWindow(box) || ::IsWindowVisible(box); });
     char text[1024] = {};
     ::GetDlgItemTextA(box, kMessageBoxText, text, sizeof(text));
     Out("dialog-error: %s: %s", TextOf(box).c_str(), text);
     // The user presses the box's OK button.
     HWND ok = ::GetDlgItem(box, IDOK);
     ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
-    while (::IsWindow(box)) ::Sleep(10);
-    // Answered only once the dialog's own loop runs again, after the OK handler
-    // has returned from the box.
-    ::SendMessageA(dialog, WM_NULL, 0, 0);
+    WaitFor("the message box to close", kStateWaitMs, [&] { return !::IsWindow(box); });
+    // The module moves the focus after the box has returned; a posted message
+    // is taken only once the dialog's own loop runs again, after that.
+    WaitPostedTaken(dialog, "the dialog to take up its own loop after the message box");
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
     const int focus = ::GetGUIThreadInfo(g_main_thread, &info) && info.hwndFocus ? ::GetDlgCtrlID(info.hwndFocus) : 0;
@@ -284,13 +289,13 @@ void DriveSelectDialog(HWND dialog) {
         Progress();
     }
     if (!::IsWindow(dialog) || !::IsWindowVisible(dialog)) {  // a scripted button ended it
-        while (::IsWindow(dialog)) ::Sleep(10);
+        WaitFor("the selection dialog to close", kStateWaitMs, [&] { return !::IsWindow(dialog); });
         return;
     }
     if (HWND box = FindMessageBox(dialog)) {
         ReportMessageBox(dialog, box);
         ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        while (::IsWindow(dialog)) ::Sleep(10);
+        WaitFor("the selection dialog to close", kStateWaitMs, [&] { return !::IsWindow(dialog); });
         return;
     }
     if (g_opts.dump_dialog) DumpDialog(dialog);
@@ -300,7 +305,7 @@ void DriveSelectDialog(HWND dialog) {
     if (control) FocusControl(dialog, control);
     ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(control));
     bool reported = false;
-    while (::IsWindow(dialog)) {
+    WaitFor("the selection dialog to close after OK or Cancel", kStateWaitMs, [&] {
         if (!reported) {
             if (HWND box = FindMessageBox(dialog)) {
                 ReportMessageBox(dialog, box);
@@ -308,7 +313,6 @@ void DriveSelectDialog(HWND dialog) {
                 ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
             }
         }
-        Progress();
-        ::Sleep(10);
-    }
+        return !::IsWindow(dialog);
+    });
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <algorithm>
 #include <set>
 
@@ -18,6 +19,12 @@ namespace {
 
 CRITICAL_SECTION g_out_lock;
 volatile LONG g_last_progress = 0;
+volatile LONG g_stop_automation = 0;  // the host is leaving: the automation thread returns
+volatile LONG g_marker_taken = 0;     // the last marker the main thread's message loop took
+LONG g_marker_posted = 0;             // the last marker posted (automation thread only)
+// A thread message without a window: whichever loop the main thread runs
+// takes it, and dispatching it does nothing.
+constexpr UINT kMarkerMessage = WM_APP + 0x3A1;
 volatile LONG g_driving_results = 0;  // the automation thread still reports on a results window
 volatile LONG g_driving = 0;          // the automation thread works a window (reads g_opts)
 constexpr uint32_t kCookie = 0x5A17C0DE;
@@ -200,6 +207,22 @@ void ParseArgs(Options& o, const std::vector<std::string>& words, bool file_repl
     }
 }
 
+std::wstring Widen(const std::string& text, UINT codepage) {
+    const int n = ::MultiByteToWideChar(codepage, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
+    if (n > 0) ::MultiByteToWideChar(codepage, 0, text.c_str(), -1, &wide[0], n);
+    wide.resize(std::wcslen(wide.c_str()));
+    return wide;
+}
+
+std::string Narrow(const std::wstring& wide, UINT codepage) {
+    const int n = ::WideCharToMultiByte(codepage, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string text(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+    if (n > 0) ::WideCharToMultiByte(codepage, 0, wide.c_str(), -1, &text[0], n, nullptr, nullptr);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
 // Words of one plan line: split at blanks, "..." keeps blanks (no escapes, so
 // Windows paths stay as written).
 std::vector<std::string> Words(const std::string& line) {
@@ -230,7 +253,8 @@ std::vector<Options> Invocations(const Options& base) {
     if (!f) { std::fprintf(stderr, "sumhost: cannot read plan %s\n", base.plan.c_str()); std::exit(2); }
     char buf[8192];
     while (std::fgets(buf, sizeof(buf), f)) {
-        std::vector<std::string> words = Words(buf);
+        // Plan files are UTF-8 text; options are taken in the ANSI code page, as from the command line.
+        std::vector<std::string> words = Words(Narrow(Widen(buf, CP_UTF8), CP_ACP));
         if (words.empty()) continue;
         Options o = base;
         ParseArgs(o, words, true);
@@ -243,18 +267,19 @@ std::vector<Options> Invocations(const Options& base) {
 }
 
 // A Unix path (as scripts pass it under Wine) becomes the Windows path Wine
-// maps it to; anything else is made absolute.
+// maps it to, as `winepath -w` does: Wine reads Unix names as UTF-8, while
+// the command line reaches this program in the ANSI code page. Anything else
+// is already a Windows path and is only made absolute.
 std::string WindowsPath(const std::string& file) {
     if (!file.empty() && file[0] == '/') {
         using ToDos = WCHAR*(CDECL*)(const char*);
         auto to_dos = reinterpret_cast<ToDos>(
             reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
         if (to_dos) {
-            if (WCHAR* w = to_dos(file.c_str())) {
-                char buf[1024];
-                int n = ::WideCharToMultiByte(CP_ACP, 0, w, -1, buf, sizeof(buf), nullptr, nullptr);
+            if (WCHAR* w = to_dos(Narrow(Widen(file, CP_ACP), CP_UTF8).c_str())) {
+                std::string path = Narrow(w, CP_ACP);
                 ::HeapFree(::GetProcessHeap(), 0, w);
-                if (n > 0) return buf;
+                if (!path.empty()) return path;
             }
         }
     }
@@ -262,6 +287,29 @@ std::string WindowsPath(const std::string& file) {
     DWORD n = ::GetFullPathNameA(file.c_str(), sizeof(full), full, nullptr);
     if (n == 0 || n >= sizeof(full)) return file;
     return full;
+}
+
+// A FILE the host cannot open itself would reach the module as an empty file.
+// With --size (the host is told what to report) or --fill-path the file is
+// deliberately odd and goes to the module as it is.
+void RequireOpenable(const Options& o) {
+    if (o.has_size || o.fill_path) return;
+    const HANDLE f = ::CreateFileA(o.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(f);
+        return;
+    }
+    const DWORD error = ::GetLastError();
+    char reason[512] = {};
+    if (!::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                          sizeof(reason), nullptr))
+        std::snprintf(reason, sizeof(reason), "error %lu", error);
+    for (size_t n = std::strlen(reason); n && (reason[n - 1] == '\n' || reason[n - 1] == '\r' || reason[n - 1] == '.' ||
+                                               reason[n - 1] == ' ');)
+        reason[--n] = 0;
+    std::fprintf(stderr, "sumhost: cannot open %s: %s\n", o.file.c_str(), reason);
+    std::exit(2);
 }
 
 int __cdecl HostRequest(void* record) {
@@ -323,9 +371,23 @@ void PrintTiming(const char* what) {
     Out("timing: %s=%lld", what, (now.QuadPart - g_entry_time.QuadPart) * 1000000 / freq.QuadPart);
 }
 
-DWORD WINAPI AutomationThread(void*) {
+// Sees every message the main thread's loops take off its queue.
+LRESULT CALLBACK MarkerHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && wParam == PM_REMOVE) {
+        const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+        if (msg->message == kMarkerMessage && !msg->hwnd)
+            ::InterlockedExchange(&g_marker_taken, static_cast<LONG>(msg->wParam));
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+DWORD WINAPI AutomationThread(void* started) {
     std::set<HWND> handled;
+    // A thread still setting itself up when the process leaves can take the
+    // process down with it: the main thread waits for this first.
+    ::SetEvent(static_cast<HANDLE>(started));
     for (;;) {
+        if (g_stop_automation) return 0;
         std::vector<HWND> windows;
         ::EnumThreadWindows(g_main_thread, CollectWindow, reinterpret_cast<LPARAM>(&windows));
         for (auto it = handled.begin(); it != handled.end();) {
@@ -333,8 +395,16 @@ DWORD WINAPI AutomationThread(void*) {
             else ++it;
         }
         for (HWND w : windows) {
-            if (handled.count(w) || !::IsWindowVisible(w) || !IsDialog(w)) continue;
+            if (handled.count(w)) continue;
+            // Raised before the window is looked at: the main thread changes
+            // g_opts only while the flag is down, and only once the windows of
+            // the invocation are gone, so a window still shown here is one of
+            // the invocation g_opts describes.
             ::InterlockedExchange(&g_driving, 1);
+            if (!::IsWindowVisible(w) || !IsDialog(w)) {
+                ::InterlockedExchange(&g_driving, 0);
+                continue;
+            }
             if (::GetDlgItem(w, 1028)) {
                 handled.insert(w);
                 Progress();
@@ -380,6 +450,16 @@ void Out(const char* format, ...) {
 
 void Progress() { ::InterlockedExchange(&g_last_progress, static_cast<LONG>(::GetTickCount())); }
 
+bool WaitPostedTaken(HWND window, const char* what) {
+    // Messages posted before the marker are taken before it, in order.
+    const LONG marker = ++g_marker_posted;
+    if (!::PostThreadMessageA(g_main_thread, kMarkerMessage, static_cast<WPARAM>(marker), 0)) {
+        Out("host: cannot post to the main thread (error %lu)", ::GetLastError());
+        return false;
+    }
+    return WaitFor(what, kStateWaitMs, [&] { return g_marker_taken == marker || !::IsWindow(window); });
+}
+
 // `sumhost.exe --keep-desktop`: holds a hidden window until killed. Under Wine
 // the desktop process ends with its last client and takes about a second to
 // start again, so a test run keeps one client alive for all its programs.
@@ -399,7 +479,10 @@ int main(int argc, char** argv) {
     Options base;
     ParseArgs(base, std::vector<std::string>(argv + 1, argv + argc), false);
     std::vector<Options> plan = Invocations(base);
-    for (Options& o : plan) o.path = WindowsPath(o.file);
+    for (Options& o : plan) {
+        o.path = WindowsPath(o.file);
+        RequireOpenable(o);
+    }
     g_opts = plan.front();
     g_main_thread = ::GetCurrentThreadId();
     if (g_opts.console_window) PrepareConsole();
@@ -467,17 +550,25 @@ int main(int argc, char** argv) {
     bool automated = false;
     for (const Options& o : plan)
         automated = automated || o.mode != Options::Interactive || o.cancel_progress || o.dump_progress;
+    HANDLE automation = nullptr;
     if (automated) {
-        HANDLE t = ::CreateThread(nullptr, 0, AutomationThread, nullptr, 0, nullptr);
-        if (!t) { std::fprintf(stderr, "sumhost: cannot start automation thread\n"); return 2; }
-        ::CloseHandle(t);
+        ::SetWindowsHookExA(WH_GETMESSAGE, MarkerHook, nullptr, g_main_thread);
+        HANDLE started = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        automation = started ? ::CreateThread(nullptr, 0, AutomationThread, started, 0, nullptr) : nullptr;
+        if (!automation) { std::fprintf(stderr, "sumhost: cannot start automation thread\n"); return 2; }
+        HANDLE both[] = {started, automation};
+        if (::WaitForMultipleObjects(2, both, FALSE, kStateWaitMs) == WAIT_TIMEOUT)
+            Out("host-wait: gave up after %lu ms waiting for the automation thread to start",
+                static_cast<unsigned long>(kStateWaitMs));
+        ::CloseHandle(started);
     }
 
     for (unsigned run = 0; run < base.runs; ++run) {
         for (const Options& invocation : plan) {
             // The automation thread reads g_opts only while it works a window,
             // and every window of the previous invocation is gone by now.
-            for (int i = 0; i < 500 && g_driving; ++i) ::Sleep(10);
+            WaitFor("the automation to let go of the previous invocation's windows", kStateWaitMs,
+                    [] { return !g_driving; });
             g_opts = invocation;
             std::vector<unsigned char> call(g_opts.call_size < 4096 ? 4096 : g_opts.call_size + 16, 0);
             std::memcpy(call.data(), &g_opts.call_size, 4);
@@ -493,7 +584,8 @@ int main(int argc, char** argv) {
             ::QueryPerformanceCounter(&g_entry_time);
             const int result = entry(call.data());
             // What the automation prints about a results window comes before the result.
-            for (int i = 0; i < 500 && g_driving_results; ++i) ::Sleep(10);
+            WaitFor("the automation to finish reporting on the results window", kStateWaitMs,
+                    [] { return !g_driving_results; });
             if (lock != INVALID_HANDLE_VALUE) ::CloseHandle(lock);
             Progress();
             Out("result: %d", result);
@@ -501,6 +593,13 @@ int main(int argc, char** argv) {
         }
     }
     if (g_opts.volatile_hkcu) RestoreCurrentUser();
+    if (automation) {
+        ::InterlockedExchange(&g_stop_automation, 1);
+        if (::WaitForSingleObject(automation, kStateWaitMs) == WAIT_TIMEOUT)
+            Out("host-wait: gave up after %lu ms waiting for the automation thread to end",
+                static_cast<unsigned long>(kStateWaitMs));
+        ::CloseHandle(automation);
+    }
     std::fflush(stdout);
     ReleaseConsole();
     // Leave without unloading: a real host keeps its modules until it exits.

@@ -66,6 +66,35 @@ void Out(const char* format, ...);
 // Marks that the run is still moving (the watchdog ends the host after 120 s without).
 void Progress();
 
+// Waits until `done()` holds, polling; false when `ms` milliseconds pass
+// first, after printing `host-wait: gave up after MS ms waiting for WHAT`.
+// Each poll counts as progress for the watchdog only while `done` is unmet
+// for less than `ms`, so a wait that runs out is reported, not killed.
+template <class Done>
+bool WaitFor(const char* what, DWORD ms, Done done) {
+    const DWORD start = ::GetTickCount();
+    while (!done()) {
+        if (::GetTickCount() - start >= ms) {
+            if (done()) return true;
+            Out("host-wait: gave up after %lu ms waiting for %s", static_cast<unsigned long>(ms), what);
+            return false;
+        }
+        Progress();
+        ::Sleep(5);
+    }
+    return true;
+}
+
+// How long the automation waits for one state of the module's windows before
+// it says so: far beyond any step on a loaded machine, well inside the watchdog.
+constexpr DWORD kStateWaitMs = 60000;
+
+// Waits until the main thread's message loop has taken every message posted
+// to it so far (so a posted click has been handled, or has opened a nested
+// loop such as a message box), or until `window` is gone. False (reported)
+// when neither happens in time.
+bool WaitPostedTaken(HWND window, const char* what);
+
 // Automation of the module's windows, each called on the automation thread
 // once per window it recognises. They return when they have done what the
 // options ask (usually: closed the window).

@@ -1,7 +1,8 @@
 // Hashes a range above 8192 bytes on a worker thread behind the progress
 // dialog 107. True when every byte was hashed; false when cancelled (the Cancel
-// button, Escape or the close command) or the dialog did not run; throws
-// runtime_error with the worker's message when the worker failed. When it
+// button, Escape or the close command); throws runtime_error with the worker's
+// message when the worker failed, "CreateThread() failed" when it could not
+// start and "DialogBoxParam() failed" when the dialog could not run. When it
 // returns, the worker has ended and touches nothing any more; after a cancel
 // the hashers hold an unfinished prefix of the range and must be discarded.
 // Called on the host's thread, one run at a time.

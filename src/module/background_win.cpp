@@ -20,27 +20,30 @@ namespace {
 
 constexpr INT_PTR kResultFailed = 3;
 
+// The record of one background run, shared by HashInBackground, the dialog
+// and the worker. workerThread and dialogEnding belong to the dialog thread;
+// stopRequested is shared with the worker.
 struct HashJob {
     uint64_t total;
     HasherList& hashers;
     CInputFile& file;
     HWND dialog;
     std::string failureText;
+    sumvane::unique_thread workerThread;
+    std::atomic<bool> stopRequested{false};
+    // A result has been chosen (or the dialog is being destroyed): later
+    // notifications are taken but change nothing, so the first ending stands.
+    bool dialogEnding = false;
 };
 
-// One background run at a time. workerThread and dialogEnding belong to the
-// dialog thread; stopRequested is shared with the worker.
-sumvane::unique_thread workerThread;
-std::atomic<bool> stopRequested{false};
-// A result has been chosen (or the dialog is being destroyed): later
-// notifications are taken but change nothing, so the first ending stands.
-bool dialogEnding = false;
+// The dialog's job, stored at WM_INITDIALOG; null for the messages before it.
+HashJob* JobOf(HWND dialog) { return reinterpret_cast<HashJob*>(::GetWindowLongPtrA(dialog, DWLP_USER)); }
 
 // Once the flag is up the dialog may already be waiting for this thread;
 // skipping the send keeps the normal cancel short. A send that passed the
 // check just before the flag rose is taken by the dialog's wait.
 void Notify(const HashJob& job, UINT message, LPARAM lParam) {
-    if (stopRequested.load()) return;
+    if (job.stopRequested.load()) return;
     if (g_backgroundObserver) g_backgroundObserver->BeforeSend(message, lParam);
     ::SendMessageA(job.dialog, message, 0, lParam);
 }
@@ -50,7 +53,7 @@ DWORD WINAPI HashWorker(LPVOID parameter) {
     try {
         progress::ProgressPlan plan(job.total);
         unsigned char buffer[progress::kChunkSize];
-        while (!stopRequested.load()) {
+        while (!job.stopRequested.load()) {
             const uint32_t count = job.file.Read(buffer, sizeof(buffer));
             if (count == 0) throw std::runtime_error("It looks like the file was modified in the background");
             for (auto& hasher : job.hashers) hasher->Update(buffer, count);
@@ -71,9 +74,9 @@ DWORD WINAPI HashWorker(LPVOID parameter) {
     return 0;
 }
 
-void EndWith(HWND dialog, INT_PTR result) {
-    dialogEnding = true;
-    ::EndDialog(dialog, result);
+void EndWith(HashJob& job, INT_PTR result) {
+    job.dialogEnding = true;
+    ::EndDialog(job.dialog, result);
 }
 
 void Centre(HWND dialog) {
@@ -100,9 +103,10 @@ void JoinWorker(HANDLE thread) {
 // always has its next notification ready by the time a percent is drawn would
 // hold off the Cancel button, Escape and the close command until the run ends.
 // Taken here, between two notifications, the user's input keeps its turn.
-void TakeWaitingInput(HWND dialog) {
+void TakeWaitingInput(const HashJob& job) {
+    const HWND dialog = job.dialog;
     MSG msg;
-    for (int n = 0; n < 64 && !dialogEnding &&
+    for (int n = 0; n < 64 && !job.dialogEnding &&
                     ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_PAINT);
          ++n) {
         if (msg.message == WM_QUIT) {
@@ -116,7 +120,8 @@ void TakeWaitingInput(HWND dialog) {
     }
 }
 
-void ShowPercent(HWND dialog, unsigned percent) {
+void ShowPercent(HashJob& job, unsigned percent) {
+    const HWND dialog = job.dialog;
     char text[256];
     std::snprintf(text, sizeof(text), "(%d%% done)", static_cast<int>(percent));
     ::SetDlgItemTextA(dialog, IDC_PROGRESS_TEXT, text);
@@ -128,59 +133,68 @@ void ShowPercent(HWND dialog, unsigned percent) {
         if (g_backgroundObserver) g_backgroundObserver->Shown(dialog, percent);
         return;
     }
-    ::SendMessageA(bar, PBM_SETRANGE, 0, 0x650000);
+    // The same step back, from one beyond the range's end, draws the bar full at once.
+    ::SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 101));
     ::SendMessageA(bar, PBM_SETPOS, 101, 0);
     ::SendMessageA(bar, PBM_SETPOS, 100, 0);
-    ::SendMessageA(bar, PBM_SETRANGE, 0, 0x640000);
+    ::SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     if (g_backgroundObserver) g_backgroundObserver->Shown(dialog, percent);
     ::Sleep(100);
-    EndWith(dialog, IDOK);
+    EndWith(job, IDOK);
 }
 
 INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
-        switch (message) {
-        case WM_INITDIALOG: {
+        if (message == WM_INITDIALOG) {
             auto* job = reinterpret_cast<HashJob*>(lParam);
-            dialogEnding = false;
+            ::SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(job));
+            job->dialogEnding = false;
             Centre(dialog);
-            ::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, 0x640000);
+            ::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
             job->dialog = dialog;
-            stopRequested.exchange(false);
+            job->stopRequested.exchange(false);
             const bool allowed = !g_backgroundObserver || g_backgroundObserver->AllowWorkerStart();
-            if (allowed) workerThread.reset(::CreateThread(nullptr, 0, HashWorker, job, 0, nullptr));
-            if (!workerThread) EndWith(dialog, IDCANCEL);
+            if (allowed) job->workerThread.reset(::CreateThread(nullptr, 0, HashWorker, job, 0, nullptr));
+            if (!job->workerThread) {
+                // Ended as a failure, not as a cancel: the user asked for digests
+                // and must learn why there are none.
+                job->failureText = "CreateThread() failed";
+                EndWith(*job, kResultFailed);
+            }
             return TRUE;
         }
+        HashJob* job = JobOf(dialog);
+        if (!job) return FALSE;
+        switch (message) {
         case WM_HASH_PROGRESS:
-            if (dialogEnding) return TRUE;
+            if (job->dialogEnding) return TRUE;
             // Every notification is released before it is drawn, so the worker
             // hashes on while Wine draws (about 2 ms a percent). A cancel the
             // user gave meanwhile is taken first, while the worker still waits.
-            if (lParam != 100) TakeWaitingInput(dialog);
+            if (lParam != 100) TakeWaitingInput(*job);
             ::ReplyMessage(0);
-            if (dialogEnding) return TRUE;
-            ShowPercent(dialog, static_cast<unsigned>(lParam));
+            if (job->dialogEnding) return TRUE;
+            ShowPercent(*job, static_cast<unsigned>(lParam));
             return TRUE;
         case WM_HASH_FAILED:
             ::ReplyMessage(0);
-            if (!dialogEnding) EndWith(dialog, kResultFailed);
+            if (!job->dialogEnding) EndWith(*job, kResultFailed);
             return TRUE;
         case WM_COMMAND:
             if (wParam != IDCANCEL) return FALSE;
-            if (!dialogEnding) EndWith(dialog, IDCANCEL);
+            if (!job->dialogEnding) EndWith(*job, IDCANCEL);
             return TRUE;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) != SC_CLOSE) return FALSE;
-            if (!dialogEnding) EndWith(dialog, IDCANCEL);
+            if (!job->dialogEnding) EndWith(*job, IDCANCEL);
             return TRUE;
         case WM_DESTROY:
-            dialogEnding = true;
-            if (workerThread) {
-                stopRequested.exchange(true);
+            job->dialogEnding = true;
+            if (job->workerThread) {
+                job->stopRequested.exchange(true);
                 if (g_backgroundObserver) g_backgroundObserver->StopRaised();
-                JoinWorker(workerThread.get());
-                workerThread.reset();
+                JoinWorker(job->workerThread.get());
+                job->workerThread.reset();
             }
             return FALSE;
         default:
@@ -194,7 +208,7 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 bool HashInBackground(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner) {
-    HashJob job{length, hashers, file, nullptr, {}};
+    HashJob job{length, hashers, file, nullptr, {}, {}, {false}, false};
     INT_PTR result;
     {
         module::ActivationScope scope;
@@ -202,6 +216,8 @@ bool HashInBackground(HasherList& hashers, CInputFile& file, uint64_t length, HW
                                    owner ? owner : ::GetConsoleWindow(),
                                    ProgressDlgProc, reinterpret_cast<LPARAM>(&job));
     }
+    // 0 and -1 are DialogBoxParam's own failures; the dialog ends with 1 to 3.
+    if (result == 0 || result == -1) throw std::runtime_error("DialogBoxParam() failed");
     if (result == kResultFailed)
         throw std::runtime_error(job.failureText.empty() ? "Exception" : job.failureText);
     return result == IDOK;

@@ -9,6 +9,9 @@ bool HashRange(HasherList& hashers, CInputFile& file, uint64_t length, HWND owne
     if (!range::IsSmall(length)) return HashInBackground(hashers, file, length, owner);
     static_assert(range::kSmallRangeLimit == 8192);
     unsigned char buffer[8192];
+    // One read whose count is not checked against the length: a file that
+    // has become shorter is hashed over the bytes the read delivers. Only
+    // the chunked background read can tell a file that ends early.
     const uint32_t got = file.Read(buffer, sizeof(buffer));
     for (auto& h : hashers) h->Update(buffer, got);
     return true;

@@ -145,15 +145,18 @@ void ShowResults(HWND parent, CHashReport& report, IdentifyFn identify) {
     if (!rich_edit_library) throw std::runtime_error("Could not load Riched20.dll");
 
     g_failure = nullptr;
+    INT_PTR result = 0;
     {
         module::ActivationScope scope;
         const SubclassApi api;
         g_subclass = &api;
-        ::DialogBoxParamA(module::g_instance, MAKEINTRESOURCEA(IDD_RESULTS), parent, ResultsDlgProc,
-                          reinterpret_cast<LPARAM>(&report));
+        result = ::DialogBoxParamA(module::g_instance, MAKEINTRESOURCEA(IDD_RESULTS), parent, ResultsDlgProc,
+                                   reinterpret_cast<LPARAM>(&report));
         g_subclass = nullptr;
     }
     if (g_failure) std::rethrow_exception(std::exchange(g_failure, nullptr));
+    // The window always ends with 1; 0 and -1 are DialogBoxParam's own failures.
+    if (result == 0 || result == -1) throw std::runtime_error("DialogBoxParam() failed");
 }
 
 INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -54,9 +54,13 @@ std::string CRegistryKey::ReadString(const char* name, const std::string& fallba
     if (::RegQueryValueExA(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
         ERROR_SUCCESS)
         return fallback;
-    if (type != REG_SZ || size < 1 || size > kMaxTextBytes) return fallback;
+    if (type != REG_SZ || size < 1 || size > kTextBufferSize) return fallback;
     // Data stored without a terminator ends at its size, never past it.
     const void* end = std::memchr(buffer, 0, size);
+    // SaveSettings writes a text of up to 255 characters (the most the dialog
+    // takes) with its terminator, 256 bytes: all of that loads again. 256 bytes
+    // without a terminator are no text it wrote and count as absent.
+    if (!end && size > kMaxTextBytes) return fallback;
     const size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - buffer) : size;
     return std::string(buffer, length);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "common/ctl_exception.h"
@@ -330,5 +331,8 @@ INT_PTR RunSelectDialog(HWND parent) {
         g_failure = nullptr;
         std::rethrow_exception(failure);
     }
+    // 0 and -1 are DialogBoxParam's own failures (the dialog ends with 1 or 2):
+    // a dialog that never showed is reported, not taken for a cancel.
+    if (result == 0 || result == -1) throw std::runtime_error("DialogBoxParam() failed");
     return result;
 }

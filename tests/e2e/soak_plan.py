@@ -140,6 +140,18 @@ def long_use_plan(paths, count):
     return [kinds[i % len(kinds)] for i in range(count)]
 
 
+# Kinds whose plan line asks for a cancel: the only ones that may end with
+# neither results nor a message.
+CANCEL_KINDS = {"select-cancel", "background-cancelled"}
+
+
+def silent_endings(plan_kinds, invs):
+    """Indexes of invocations that ended with no results, no message of any
+    kind and no cancel asked for: to the user, a run that did nothing."""
+    return [i for i, (kind, inv) in enumerate(zip(plan_kinds, invs))
+            if kind not in CANCEL_KINDS and not inv.shown and not inv.errors and not inv.values("dialog-error")]
+
+
 def check_long_use(kind, inv):
     """The problem with one long-use invocation, or None."""
     if inv.result != 0:

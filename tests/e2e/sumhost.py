@@ -66,14 +66,31 @@ class Run:
         return vals
 
 
-def run(file, *args, timeout=300, env=None):
+def run(file, *args, timeout=300, env=None, encoding=None):
+    """`encoding`: how to read the host's output (it prints in the ANSI code
+    page); by default as UTF-8, with bytes that do not fit replaced."""
     cmd = [WINE_RUN, SUMHOST, "--module", MODULE] + [str(a) for a in args] + [file]
     e = dict(os.environ)
     if env:
         e.update(env)
     proc = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, env=e,
-                          stdin=subprocess.DEVNULL, errors="replace")
+                          stdin=subprocess.DEVNULL, errors="replace", encoding=encoding)
     return Run(proc)
+
+
+def crc_text(width, value):
+    """The results window's form of a CRC: hex groups from the low end, then the bits."""
+    digits = f"{value:0{(width + 3) // 4}x}"
+    groups = []
+    while digits:
+        groups.insert(0, digits[-2:])
+        digits = digits[:-2]
+    bits = f"{value:0{width}b}"
+    nibbles = []
+    while bits:
+        nibbles.insert(0, bits[-4:])
+        bits = bits[:-4]
+    return " ".join(groups) + " (" + " ".join(nibbles) + ")"
 
 
 def wine(*args, timeout=120):

@@ -11,15 +11,6 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sumhost  # noqa: E402
 
-# The hash engines and the results window arrive on their own branches; until
-# both are on this one a run with hashers ends with "Unknown hasher" and the
-# window prints no result lines.
-ENGINES_LANDED = True
-RESULTS_WINDOW_LANDED = True
-NEEDS_ENGINES = unittest.skipUnless(ENGINES_LANDED, "needs the hash engines")
-NEEDS_ENGINES_AND_WINDOW = unittest.skipUnless(ENGINES_LANDED and RESULTS_WINDOW_LANDED,
-                                               "needs the hash engines and the results window")
-
 MODIFIED = "Sumvane Error: It looks like the file was modified in the background"
 BIG = 64 << 20
 
@@ -126,7 +117,6 @@ class BackgroundRun(unittest.TestCase):
         self.assertEqual(r.errors, [])
         self.assertNotIn("host-timeout", r.lines)
 
-    @NEEDS_ENGINES_AND_WINDOW
     def test_large_range_equals_the_published_tools(self):
         r = sumhost.run(self.big, "--auto", "ok")
         self.assertEqual(r.code, 0, r.stderr)
@@ -155,7 +145,6 @@ class BackgroundRun(unittest.TestCase):
             self.assertEqual(crc_value(got["CRC<T>"]),
                              crc_model(data, 32, 0xEDB88320, 0xFFFFFFFF, True, True, 0))
 
-    @NEEDS_ENGINES
     def test_progress_text_counts_up_to_done(self):
         r = sumhost.run(self.big, "--auto", "ok", "--dump-progress")
         self.assertEqual(r.code, 0, r.stderr)
@@ -170,11 +159,9 @@ class BackgroundRun(unittest.TestCase):
         self.assertEqual(percents, sorted(percents))
         self.assertLessEqual(percents[-1], 100)
         self.assertEqual(texts[-1], "(100% done)")
-        if RESULTS_WINDOW_LANDED:
-            self.assertIn("--- results", r.lines)
+        self.assertIn("--- results", r.lines)
         self.assertEqual(r.results, [0])
 
-    @NEEDS_ENGINES
     def test_cancel_shows_nothing_reports_nothing(self):
         for way in ("button", "escape", "close"):
             with self.subTest(way):
@@ -183,14 +170,12 @@ class BackgroundRun(unittest.TestCase):
                 self.assertEqual(r.results, [0])
                 self.assertNotIn("(100% done)", r.values("progress"))
 
-    @NEEDS_ENGINES
     def test_cancel_part_way(self):
         r = sumhost.run(self.big, "--auto", "ok", "--cancel-progress-after", "10", "--dump-progress")
         self.assertQuiet(r)
         self.assertEqual(r.results, [0])
         self.assertNotIn("(100% done)", r.values("progress"))
 
-    @NEEDS_ENGINES
     def test_cancel_and_rerun_fifty_times_leaves_nothing_behind(self):
         r = sumhost.run(self.big, "--auto", "ok", "--cancel-progress", "--runs", "50", "--stats", timeout=1200)
         self.assertQuiet(r)
@@ -201,7 +186,6 @@ class BackgroundRun(unittest.TestCase):
         # keeps (common controls, fonts).
         self.assertEqual(stats[-1], stats[0])
 
-    @NEEDS_ENGINES
     def test_range_longer_than_the_file(self):
         r = sumhost.run(self.small, "--auto", "ok", "--block-raw", "0:0:20000")
         self.assertEqual(r.code, 0, r.stderr)
@@ -209,7 +193,6 @@ class BackgroundRun(unittest.TestCase):
         self.assertNotIn("--- results", r.lines)
         self.assertEqual(r.results, [0])
 
-    @NEEDS_ENGINES
     def test_range_starting_beyond_the_end(self):
         r = sumhost.run(self.small, "--auto", "ok", "--block-raw", "20000:30000:10001")
         self.assertEqual(r.errors, [MODIFIED])

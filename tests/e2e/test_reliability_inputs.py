@@ -26,21 +26,6 @@ def only(*boxes):
     return args
 
 
-def crc_text(width, value):
-    """The results window's form of a CRC: hex groups from the low end, then the bits."""
-    digits = f"{value:0{(width + 3) // 4}x}"
-    groups = []
-    while digits:
-        groups.insert(0, digits[-2:])
-        digits = digits[:-2]
-    bits = f"{value:0{width}b}"
-    nibbles = []
-    while bits:
-        nibbles.insert(0, bits[-4:])
-        bits = bits[:-4]
-    return " ".join(groups) + " (" + " ".join(nibbles) + ")"
-
-
 class Inputs(sumhost.FreshSettings):
     def assert_report(self, r, highlighted):
         """The results window was built, with exactly `highlighted` lines highlighted."""
@@ -107,6 +92,25 @@ class Inputs(sumhost.FreshSettings):
                         self.assertNotIn("--- results", r.lines)
                 sumhost.reset_settings()
 
+    def test_long_texts_taken_by_the_dialog_load_again(self):
+        # What OK stores comes back on the next run, up to the 255 characters
+        # the dialog takes; 256 are refused and store nothing.
+        defaults = {POLY: "0xedb88320", INIT: "0xffffffff", XOROUT: "0"}
+        for field, tail in {POLY: "0x04c11db7", INIT: "0xffff", XOROUT: "0x5"}.items():
+            for length in (254, 255, 256):
+                text = "0x" + "0" * (length - len(tail)) + tail[2:]
+                with self.subTest(field=LABELS[field], length=length):
+                    stored = self.run_host("--set", f"{field}={text}", "--auto", "ok", *only(1018))
+                    shown = dict(v.split("=", 1) for v in self.run_host("--auto", "cancel", "--dump-dialog").values("dialog"))
+                    if length < 256:
+                        self.assertEqual(stored.values("dialog-error"), [])
+                        self.assertEqual(shown[str(field)], text)
+                    else:
+                        self.assertEqual(stored.values("dialog-error"),
+                                         [f"{TITLE}: {LABELS[field]}: invalid numeric value"])
+                        self.assertEqual(shown[str(field)], defaults[field])
+                sumhost.reset_settings()
+
     def test_non_digits_pasted_into_the_width_field(self):
         for text in ["abc", "1a", "16 bits", "0x", "+-8", "\u00e916"]:
             with self.subTest(text=text):
@@ -132,7 +136,7 @@ class Inputs(sumhost.FreshSettings):
                 with self.subTest(preset=name):
                     self.assertEqual(r.code, 0, r.stdout + r.stderr)
                     self.assertEqual(r.errors, [], r.stdout)
-                    self.assertEqual(r.result_values(), {"CRC<T>": crc_text(width, check)}, r.stdout)
+                    self.assertEqual(r.result_values(), {"CRC<T>": sumhost.crc_text(width, check)}, r.stdout)
 
 
 if __name__ == "__main__":

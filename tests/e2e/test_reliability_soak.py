@@ -28,11 +28,13 @@ class LongUse(sumhost.CleanSettings):
                     for i, ((kind, _), inv) in enumerate(zip(plan, invs))]
         bad = [p for p in problems if p[2]]
         self.assertEqual(bad[:5], [], bad and invs[bad[0][0]].lines)
+        silent = soak_plan.silent_endings([kind for kind, _ in plan], invs)
+        self.assertEqual(silent[:5], [], silent and invs[silent[0]].lines)
 
         rounds = len(soak_plan.long_use_kinds(paths))
         first, first_round, last = invs[0].stats, invs[rounds - 1].stats, invs[-1].stats
         m100, mlast = invs[99].memory, invs[-1].memory
-        print("\nlong use: %d invocations; handles/threads/windows after the first %s, after the first "
+        print("\nlong use: %d invocations, 0 silent endings; handles/threads/windows after the first %s, after the first "
               "round of %d %s, after the last %s; peak-pagefile after #100 %d, after #%d %d; working set %d, %d"
               % (INVOCATIONS, first, rounds, first_round, last, m100["peak-pagefile"], INVOCATIONS,
                  mlast["peak-pagefile"], m100["working"], mlast["working"]), file=sys.stderr)

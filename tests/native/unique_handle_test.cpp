@@ -39,6 +39,22 @@ TEST_F(UniqueAny, MoveTransfersOwnership) {
     EXPECT_EQ(g_closed, std::vector<int>({7, 5}));
 }
 
+TEST_F(UniqueAny, MoveOntoItselfKeepsTheHandleOpen) {
+    unique_fake a(13);
+    unique_fake& same = a;  // through a reference, as a swap or a container might
+    a = std::move(same);
+    EXPECT_EQ(a.get(), 13);
+    EXPECT_TRUE(g_closed.empty());
+}
+
+TEST_F(UniqueAny, ResetOfAnEmptyOwnerClosesNothing) {
+    unique_fake none;
+    none.reset();
+    none.reset(unique_fake().release());
+    EXPECT_TRUE(g_closed.empty());
+    EXPECT_FALSE(none);
+}
+
 TEST_F(UniqueAny, ReleaseGivesUpWithoutClosing) {
     unique_fake a(9);
     EXPECT_EQ(a.release(), 9);

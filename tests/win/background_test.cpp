@@ -335,28 +335,30 @@ TEST(BackgroundFailure, HasherFailureTravelsBack) {
     EXPECT_EQ(FailureOf(hashers, input, 9000), "BCryptHashData() failed");
 }
 
-TEST(BackgroundFailure, WorkerThatCannotStartCancels) {
+// A run that cannot start is a failure the user hears of, never a quiet cancel.
+TEST(BackgroundFailure, WorkerThatCannotStartIsReported) {
     TempFile file(9000);
     FeedLog log;
     HasherList hashers = Recorders(log, 1);
     CInputFile input(file.path(), 0, 9000);
     CRecorder recorder;
     recorder.allowStart = false;
-    EXPECT_FALSE(HashInBackground(hashers, input, 9000));
+    EXPECT_EQ(FailureOf(hashers, input, 9000), "CreateThread() failed");
     EXPECT_TRUE(log.calls.empty());
     EXPECT_EQ(input.remaining(), 9000u);
 }
 
-TEST(BackgroundFailure, DialogThatCannotBeCreated) {
+TEST(BackgroundFailure, DialogThatCannotBeCreatedIsReported) {
     TempFile file(9000);
     FeedLog log;
     HasherList hashers = Recorders(log, 1);
     CInputFile input(file.path(), 0, 9000);
+    { module::ActivationScope made_from_the_own_instance; }
     const HINSTANCE own = module::g_instance;
     module::g_instance = ::GetModuleHandleA("kernel32.dll");  // holds no dialog 107
-    const bool result = HashInBackground(hashers, input, 9000);
+    const std::string failure = FailureOf(hashers, input, 9000);
     module::g_instance = own;
-    EXPECT_FALSE(result);
+    EXPECT_EQ(failure, "DialogBoxParam() failed");
     EXPECT_TRUE(log.calls.empty());
 }
 

@@ -1,55 +1,25 @@
 // The settings store against hostile registry contents: every value stored
 // with every other type and with awkward sizes, and a key whose writes fail.
 // Runs on a private subkey of HKEY_CURRENT_USER, removed before and after.
-#include "settings/registry_store.h"
-
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "registry_fixture.h"
+
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using registry_test::Bytes;
+using registry_test::Tie;
 
-auto Tie(const CSettings& s) {
-    return std::tie(s.Algorithms, s.CmWidth, s.CmPoly, s.CmInit, s.CmXorOut, s.CmRefIn, s.CmRefOut, s.Uppercase);
-}
-
-class RegistryFaults : public ::testing::Test {
+class RegistryFaults : public registry_test::RegistryKeyTest {
 protected:
-    void SetUp() override {
-        subkey_ = "Software\\Orvel\\SumvaneFaults-" + std::to_string(::GetCurrentProcessId());
-        ::RegDeleteTreeA(HKEY_CURRENT_USER, subkey_.c_str());
-        ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                    KEY_ALL_ACCESS, nullptr, key_.put(), nullptr),
-                  ERROR_SUCCESS);
-    }
-    void TearDown() override {
-        key_.Close();
-        ::RegDeleteTreeA(HKEY_CURRENT_USER, subkey_.c_str());
-    }
-
-    // The data is followed by a non-zero byte, so a reader that looks past the
-    // data's end finds no terminator there.
-    void Store(const char* name, DWORD type, const Bytes& data) const {
-        Bytes guarded = data;
-        guarded.push_back('#');
-        ASSERT_EQ(::RegSetValueExA(key_.get(), name, 0, type, guarded.data(), static_cast<DWORD>(data.size())),
-                  ERROR_SUCCESS);
-    }
-
     DWORD ValueCount() const {
         DWORD count = 0;
         ::RegQueryInfoKeyA(key_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
                            nullptr, nullptr, nullptr);
         return count;
     }
-
-    std::string subkey_;
-    CRegistryKey key_;
 };
 
 // ------------------------------------------------- every value, type and size

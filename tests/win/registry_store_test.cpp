@@ -1,10 +1,5 @@
 // CRegistryKey against the real registry of the test prefix, on a private
 // subkey of HKEY_CURRENT_USER removed before and after every test.
-#include "settings/registry_store.h"
-
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <functional>
 #include <map>
 #include <ostream>
@@ -12,9 +7,12 @@
 #include <tuple>
 #include <vector>
 
+#include "registry_fixture.h"
+
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using registry_test::Bytes;
+using registry_test::Tie;
 
 struct RawValue {
     DWORD type;
@@ -41,10 +39,6 @@ Bytes Sz(const std::string& s) { Bytes b = Text(s); b.push_back(0); return b; } 
 RawValue DwordValue(DWORD v) { return {REG_DWORD, Dword(v)}; }
 RawValue SzValue(const std::string& s) { return {REG_SZ, Sz(s)}; }
 
-auto Tie(const CSettings& s) {
-    return std::tie(s.Algorithms, s.CmWidth, s.CmPoly, s.CmInit, s.CmXorOut, s.CmRefIn, s.CmRefOut, s.Uppercase);
-}
-
 std::string Show(const CSettings& s) {
     return "Algorithms=" + std::to_string(s.Algorithms) + " CmWidth=" + std::to_string(s.CmWidth) + " CmPoly=\"" +
            s.CmPoly + "\" CmInit=\"" + s.CmInit + "\" CmXorOut=\"" + s.CmXorOut + "\" CmRefIn=" +
@@ -52,34 +46,10 @@ std::string Show(const CSettings& s) {
            " Uppercase=" + std::to_string(s.Uppercase);
 }
 
-class RegistryStore : public ::testing::Test {
+class RegistryStore : public registry_test::RegistryKeyTest {
 protected:
-    void SetUp() override {
-        subkey_ = "Software\\Orvel\\SumvaneTest-" + std::to_string(::GetCurrentProcessId());
-        ::RegDeleteTreeA(HKEY_CURRENT_USER, subkey_.c_str());
-        ASSERT_EQ(Open(KEY_ALL_ACCESS, key_), ERROR_SUCCESS);
-    }
-    void TearDown() override {
-        key_.Close();
-        ::RegDeleteTreeA(HKEY_CURRENT_USER, subkey_.c_str());
-    }
-
-    LONG Open(REGSAM access, CRegistryKey& key) const {
-        key.Close();
-        return ::RegCreateKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 access, nullptr, key.put(), nullptr);
-    }
-
-    // The data is followed by a non-zero byte, so text stored without a terminator
-    // is not given one by a registry that looks one byte beyond the data's end.
-    void Store(const std::string& name, const RawValue& v) const {
-        Bytes guarded = v.data;
-        guarded.push_back('#');
-        ASSERT_EQ(::RegSetValueExA(key_.get(), name.c_str(), 0, v.type, guarded.data(),
-                                   static_cast<DWORD>(v.data.size())),
-                  ERROR_SUCCESS)
-            << name;
-    }
+    using RegistryKeyTest::Store;
+    void Store(const std::string& name, const RawValue& v) const { Store(name, v.type, v.data); }
 
     // Every value of the key as stored, read through a buffer large enough for any test.
     ValueMap Stored() const {
@@ -98,9 +68,6 @@ protected:
         }
         return values;
     }
-
-    std::string subkey_;
-    CRegistryKey key_;
 };
 
 // ---------------------------------------------------------------- loading
@@ -127,6 +94,7 @@ TEST_P(RegistryLoad, StoredValuesLoadAsTheirRulesSay) {
 
 const std::string k254(254, 'a');
 const std::string k255(255, 'a');
+const std::string k256(256, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RegistryLoad,
@@ -194,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"poly_empty_text", {{"CmPoly", SzValue("")}}, [](CSettings& s) { s.CmPoly = ""; }},
         LoadCase{"poly_0_bytes", {{"CmPoly", {REG_SZ, Bytes{}}}}, nullptr},
         LoadCase{"poly_254_characters", {{"CmPoly", SzValue(k254)}}, [](CSettings& s) { s.CmPoly = k254; }},
-        LoadCase{"poly_255_characters", {{"CmPoly", SzValue(k255)}}, nullptr},
+        // 255 characters and their terminator are the longest text SaveSettings writes.
+        LoadCase{"poly_255_characters", {{"CmPoly", SzValue(k255)}}, [](CSettings& s) { s.CmPoly = k255; }},
+        LoadCase{"poly_256_characters", {{"CmPoly", SzValue(k256)}}, nullptr},
+        LoadCase{"poly_256_bytes_without_terminator", {{"CmPoly", {REG_SZ, Text(k256)}}}, nullptr},
         LoadCase{"poly_100000_bytes", {{"CmPoly", SzValue(std::string(99999, '7'))}}, nullptr},
         LoadCase{"init_100000_binary_bytes", {{"CmInit", {REG_BINARY, Bytes(100000, '7')}}}, nullptr},
         LoadCase{"width_100000_dword_bytes", {{"CmWidth", {REG_DWORD, Bytes(100000, 0)}}}, nullptr},
@@ -221,7 +192,7 @@ TEST(RegistryStoreNoKey, LoadsDefaultsAndSavesNothingWithoutAnOpenKey) {
 TEST_F(RegistryStore, ReadStringGivesTheFallbackForAbsentAndUnfitValues) {
     Store("Good", SzValue("0x8005"));
     Store("Number", DwordValue(1));
-    Store("Long", SzValue(k255));
+    Store("Long", SzValue(k256));
     EXPECT_EQ(key_.ReadString("Good", "x"), "0x8005");
     EXPECT_EQ(key_.ReadString("Number", "x"), "x");
     EXPECT_EQ(key_.ReadString("Long", "x"), "x");
@@ -259,6 +230,20 @@ TEST_F(RegistryStore, EveryChangedFieldIsWrittenWithItsTypeAndData) {
                                {"CmRefOut", DwordValue(0)}, {"Uppercase", DwordValue(1)}};
     EXPECT_EQ(Stored(), expected);
     EXPECT_EQ(Tie(key_.LoadSettings()), Tie(s));
+}
+
+// The dialog takes texts of up to 255 characters; each is saved in a form that
+// loads again. A longer one (the dialog refuses it) would not.
+TEST_F(RegistryStore, SavedTextsOfUpTo255CharactersLoadAgain) {
+    for (size_t length : {254u, 255u, 256u}) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        CSettings s = CSettings::Defaults();
+        s.CmPoly = s.CmInit = s.CmXorOut = std::string(length, '7');
+        key_.SaveSettings(s);
+        const CSettings loaded = key_.LoadSettings();
+        const CSettings expected = length <= 255 ? s : CSettings::Defaults();
+        EXPECT_EQ(Tie(loaded), Tie(expected));
+    }
 }
 
 TEST_F(RegistryStore, FlagsAreWrittenAsOne) {

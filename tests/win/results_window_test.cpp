@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fake_hasher.h"
+#include "module/module_state.h"
 #include "probe.h"
 #include "common/module_state.h"
 #include "res/resource.h"
@@ -643,6 +644,25 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
         EXPECT_FALSE(mouse_hook);
         EXPECT_EQ(console_window, nullptr);
     }
+}
+
+// A window that never showed is reported, not taken for one the user closed.
+TEST_F(ResultsWindowTest, WindowThatCannotBeCreatedIsReported) {
+    HasherList none;
+    CHashReport report(none, "x", 0, 1);
+    { module::ActivationScope made_from_the_own_instance; }
+    const HINSTANCE own = module::g_instance;
+    module::g_instance = ::GetModuleHandleA("kernel32.dll");  // holds no results dialog
+    std::string failure = "(no failure)";
+    try {
+        ShowResults(nullptr, report);
+    } catch (const std::runtime_error& e) {
+        failure = e.what();
+    }
+    module::g_instance = own;
+    EXPECT_EQ(failure, "DialogBoxParam() failed");
+    EXPECT_FALSE(mouse_hook);
+    EXPECT_EQ(results_window, nullptr);
 }
 
 // ---- the rich-text library

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,21 @@ protected:
         CurrentSettings = CSettings::Defaults();
     }
 };
+
+// A dialog that never showed is reported, not taken for a cancel.
+TEST_F(SelectDialog, DialogThatCannotBeCreatedIsReported) {
+    const HINSTANCE own = module::g_instance;
+    module::g_instance = ::GetModuleHandleA("kernel32.dll");  // holds no dialog 103
+    std::string failure = "(no failure)";
+    try {
+        RunSelectDialog(nullptr);
+    } catch (const std::runtime_error& e) {
+        failure = e.what();
+    }
+    module::g_instance = own;
+    EXPECT_EQ(failure, "DialogBoxParam() failed");
+    EXPECT_TRUE(SameSettings(CurrentSettings, CSettings::Defaults()));
+}
 
 TEST_F(SelectDialog, TemplateAsTheUserMeetsIt) {
     std::string caption, model_text, catalogue_text, item52, item90, link_class;

@@ -1,0 +1,75 @@
+"""The development host itself: it leaves cleanly however soon the module
+returns, refuses a FILE it cannot open before the module is called, converts a
+Unix path with non-ASCII characters as Wine's winepath does, and lets the
+dialog take a scripted click before it reads or acts on the dialog again."""
+import os
+import re
+import unittest
+
+import soak_plan
+import sumhost
+from sumhost import ALGORITHM_BOXES
+
+setUpModule = sumhost.own_display
+tearDownModule = sumhost.release_display
+
+MD5_CHECK = "25f9e794323b453885f5181f1b624d0b"  # RFC 1321 digest of 123456789
+ANSI = "cp1252"  # Wine's ANSI code page for the C.UTF-8 locale the tests run in
+
+
+class Leaving(sumhost.TempFiles):
+    def test_host_leaves_cleanly_when_the_entry_returns_at_once(self):
+        # The automation thread has only just started when the entry call
+        # returns -1; leaving then must not take the process down.
+        f = self.make("a.bin", b"x")
+        for args in (["--call-size", 139], ["--refuse-info"]):
+            for attempt in range(6):
+                with self.subTest(args=args, attempt=attempt):
+                    r = sumhost.run(f, *args, "--auto", "ok")
+                    self.assertEqual((r.code, r.results), (0, [-1]), r.stdout + r.stderr)
+
+
+class Files(sumhost.FreshSettings):
+    def test_file_that_cannot_be_opened_ends_the_host_before_the_module(self):
+        folder = os.path.join(self.dir, "folder")
+        os.makedirs(folder)
+        for path in (os.path.join(self.dir, "missing.bin"), folder):
+            with self.subTest(path=path):
+                r = sumhost.run(path, "--auto", "ok")
+                self.assertEqual(r.code, 2)
+                self.assertRegex(r.stderr, "(^|\n)sumhost: cannot open %s: [^\n]+" % re.escape(path))
+                self.assertEqual(r.values("load"), [])
+                self.assertEqual(r.values("request"), [])
+
+    def test_non_ascii_unix_path_becomes_what_winepath_gives(self):
+        path = self.make("caf\u00e9-\u00fc.bin", b"123456789")
+        expected = sumhost.wine("winepath", "-w", path).stdout.strip()
+        self.assertTrue(expected.endswith("\\caf\u00e9-\u00fc.bin"), expected)
+        # Given as a Unix path, and as the Windows path itself.
+        for given in (path, expected):
+            with self.subTest(given=given):
+                r = sumhost.run(given, "--auto", "ok", "--click", 1030, "--check", "1018=1", encoding=ANSI)
+                self.assertEqual(r.errors, [])
+                lines = [l.strip() for l in r.results_text()]
+                self.assertIn("FILE: " + expected, lines)
+                self.assertIn("MD5: " + MD5_CHECK, lines)
+
+
+class ScriptedClicks(sumhost.FreshSettings):
+    def test_checks_after_a_click_see_what_the_click_left(self):
+        # "None" then MD5: the check must see every box cleared by the click,
+        # or it leaves MD5 as it was and the click then clears it too.
+        line = "--click %d --check %d=1 --dump-dialog --auto cancel %s" % (
+            soak_plan.NONE, soak_plan.MD5_BOX, self.file)
+        r = soak_plan.run_plan([line] * 20, os.path.join(self.dir, "plan.txt"))
+        self.assertEqual(r.code, 0, r.stderr)
+        invs = soak_plan.split(r)
+        self.assertEqual(len(invs), 20)
+        expected = ["%d=%s" % (b, "checked" if b == soak_plan.MD5_BOX else "unchecked") for b in ALGORITHM_BOXES]
+        for i, inv in enumerate(invs):
+            boxes = [v for v in inv.values("dialog") if int(v.split("=")[0]) in ALGORITHM_BOXES]
+            self.assertEqual(boxes, expected, "invocation %d" % (i + 1))
+
+
+if __name__ == "__main__":
+    unittest.main()
