@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_hasher.h"
-#include "module/module_state.h"
-#include "probe.h"
 #include "common/module_state.h"
+#include "fake_hasher.h"
+#include "probe.h"
 #include "res/resource.h"
 #include "results/report.h"
 #include "results/results_window.h"
