@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pipeline_bench PATH MASK [REPS]\n");
         return 2;
     }
-    module::g_instance = ::GetModuleHandleA(nullptr);
+    sumvane::g_instance = ::GetModuleHandleA(nullptr);
     const char* path = argv[1];
     const unsigned long mask = std::strtoul(argv[2], nullptr, 0);
     const int reps = argc > 3 ? std::atoi(argv[3]) : 3;
@@ -102,11 +102,11 @@ int main(int argc, char** argv) {
             g_backgroundObserver = nullptr;
 
             HasherList bare = Hashers(mask);
-            std::vector<unsigned char> buffer(progress::kChunkSize);
+            std::vector<unsigned char> buffer(sumvane::progress::kChunkSize);
             t0 = Clock::now();
             {
                 CInputFile file(path, 0, size);
-                while (uint32_t n = file.Read(buffer.data(), progress::kChunkSize))
+                while (uint32_t n = file.Read(buffer.data(), sumvane::progress::kChunkSize))
                     for (auto& h : bare) h->Update(buffer.data(), n);
             }
             const double bareTime = Since(t0);

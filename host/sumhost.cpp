@@ -313,12 +313,12 @@ void RequireOpenable(const Options& o) {
 }
 
 int __cdecl HostRequest(void* record) {
-    auto* hdr = static_cast<host::HostRequestHeader*>(record);
+    auto* hdr = static_cast<sumvane::host::HostRequestHeader*>(record);
     if (hdr->cookie != kCookie) Out("bad-cookie: %u", hdr->cookie);
-    if (hdr->command == host::kCommandFileInfo) {
+    if (hdr->command == sumvane::host::kCommandFileInfo) {
         Out("request: 1");
         if (g_opts.refuse_info) return 1;
-        auto* info = static_cast<host::HostFileInfo*>(record);
+        auto* info = static_cast<sumvane::host::HostFileInfo*>(record);
         if (g_opts.fill_path) {
             std::memset(info->path, 'A', sizeof(info->path));
             std::memcpy(info->path, g_opts.fill_path_text.data(),
@@ -341,8 +341,8 @@ int __cdecl HostRequest(void* record) {
             Out("host: cannot delete %s", g_opts.path.c_str());
         return 0;
     }
-    if (hdr->command == host::kCommandErrorMessage) {
-        auto* e = static_cast<host::HostErrorRequest*>(record);
+    if (hdr->command == sumvane::host::kCommandErrorMessage) {
+        auto* e = static_cast<sumvane::host::HostErrorRequest*>(record);
         const char* title = reinterpret_cast<const char*>(static_cast<uintptr_t>(e->title));
         const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(e->message));
         Out("error: %s: %s", title ? title : "(null)", text ? text : "(null)");
@@ -534,7 +534,7 @@ int main(int argc, char** argv) {
     if (g_opts.dump_info) {
         std::string hex;
         char b[3];
-        for (size_t i = 0; i < sizeof(host::HostModuleInfo); ++i) {
+        for (size_t i = 0; i < sizeof(sumvane::host::HostModuleInfo); ++i) {
             if (i == 20) { hex += "<entry>"; i += 3; continue; }
             std::snprintf(b, sizeof(b), "%02x", info[i]);
             hex += b;

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace module {
+namespace sumvane {
 
 // Set at process attach; the test programs set it to their own instance.
 extern HINSTANCE g_instance;
@@ -29,4 +29,4 @@ private:
 // Releases the manifest context at process detach.
 void ReleaseActivationContext();
 
-}  // namespace module
+}  // namespace sumvane

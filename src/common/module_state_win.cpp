@@ -2,7 +2,7 @@
 
 #include "common/win_handles.h"
 
-namespace module {
+namespace sumvane {
 
 HINSTANCE g_instance = nullptr;
 
@@ -38,4 +38,4 @@ void ReleaseActivationContext() {
     g_actctx_tried = false;
 }
 
-}  // namespace module
+}  // namespace sumvane

@@ -16,7 +16,7 @@
 #include "common/unique_handle.h"
 #include "hashers/hasher.h"
 
-namespace cng {
+namespace sumvane::cng {
 // CNG handles are plain pointers on every system; closing is done in the .cpp
 // so this header needs no platform header.
 struct AlgorithmTraits {
@@ -31,7 +31,7 @@ struct HashTraits {
 };
 using unique_alg = sumvane::unique_any<AlgorithmTraits>;
 using unique_hash = sumvane::unique_any<HashTraits>;
-}  // namespace cng
+}  // namespace sumvane::cng
 
 class CBCryptHasher : public CHasher {
 public:
@@ -44,8 +44,8 @@ private:
     [[noreturn]] void Fail(const char* message);
 
     // Declared in this order so that the hash is destroyed before its provider closes.
-    cng::unique_alg algorithm;
-    cng::unique_hash hash;
+    sumvane::cng::unique_alg algorithm;
+    sumvane::cng::unique_hash hash;
     std::vector<uint8_t> digest;
 };
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace cng {
+namespace sumvane::cng {
 
 using NTSTATUS = int32_t;
 using ULONG = uint32_t;
@@ -37,11 +37,11 @@ NTSTATUS BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR pbOutput, ULONG cbOut
 NTSTATUS BCryptDestroyHash(BCRYPT_HASH_HANDLE hHash);
 NTSTATUS BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE hAlgorithm, ULONG dwFlags);
 
-}  // namespace cng
+}  // namespace sumvane::cng
 
-namespace bcrypt_layer {
+namespace sumvane::bcrypt_layer {
 
-using cng::NTSTATUS;
+using sumvane::cng::NTSTATUS;
 constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BBu);  // STATUS_NOT_SUPPORTED
 
 enum class Call { OpenAlgorithmProvider, CreateHash, GetProperty, HashData, FinishHash };
@@ -58,4 +58,4 @@ int OpenHashes();      // hash handles open now
 int DestroyCalls();    // BCryptDestroyHash calls since ResetHooks
 int CloseCalls();      // BCryptCloseAlgorithmProvider calls since ResetHooks
 
-}  // namespace bcrypt_layer
+}  // namespace sumvane::bcrypt_layer

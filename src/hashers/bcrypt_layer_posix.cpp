@@ -13,15 +13,15 @@
 #include <memory>
 #include <new>
 
-using cng::NTSTATUS;
-using cng::ULONG;
+using sumvane::cng::NTSTATUS;
+using sumvane::cng::ULONG;
 
 namespace {
 
 constexpr NTSTATUS STATUS_SUCCESS = 0;
 constexpr NTSTATUS STATUS_INVALID_HANDLE = static_cast<NTSTATUS>(0xC0000008u);
 constexpr NTSTATUS STATUS_INVALID_PARAMETER = static_cast<NTSTATUS>(0xC000000Du);
-constexpr NTSTATUS STATUS_NOT_SUPPORTED = bcrypt_layer::kNotSupported;
+constexpr NTSTATUS STATUS_NOT_SUPPORTED = sumvane::bcrypt_layer::kNotSupported;
 constexpr NTSTATUS STATUS_NOT_FOUND = static_cast<NTSTATUS>(0xC0000225u);
 constexpr NTSTATUS STATUS_BUFFER_TOO_SMALL = static_cast<NTSTATUS>(0xC0000023u);
 
@@ -57,7 +57,7 @@ std::atomic<int> g_destroy_calls{0};
 std::atomic<int> g_close_calls{0};
 
 // True (and the status to return) when this call is the injected one.
-bool Injected(bcrypt_layer::Call call, NTSTATUS* status) {
+bool Injected(sumvane::bcrypt_layer::Call call, NTSTATUS* status) {
     Injection& in = g_inject[static_cast<int>(call)];
     int left = in.countdown.load();
     while (left > 0) {
@@ -75,7 +75,7 @@ bool Injected(bcrypt_layer::Call call, NTSTATUS* status) {
 // A failing injection replaces the call; a non-negative one lets the call do its
 // work and then reports the injected status in place of success.
 template <typename F>
-NTSTATUS WithHook(bcrypt_layer::Call call, F real) {
+NTSTATUS WithHook(sumvane::bcrypt_layer::Call call, F real) {
     NTSTATUS injected;
     if (!Injected(call, &injected)) return real();
     if (injected < 0) return injected;
@@ -85,11 +85,11 @@ NTSTATUS WithHook(bcrypt_layer::Call call, F real) {
 
 }  // namespace
 
-namespace cng {
+namespace sumvane::cng {
 
 NTSTATUS BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCWSTR pszAlgId,
                                      LPCWSTR pszImplementation, ULONG dwFlags) {
-    return WithHook(bcrypt_layer::Call::OpenAlgorithmProvider, [&]() -> NTSTATUS {
+    return WithHook(sumvane::bcrypt_layer::Call::OpenAlgorithmProvider, [&]() -> NTSTATUS {
         if (!phAlgorithm || !pszAlgId) return STATUS_INVALID_PARAMETER;
         if (pszImplementation || dwFlags != 0) return STATUS_NOT_SUPPORTED;
         for (const Known& k : kKnown) {
@@ -107,7 +107,7 @@ NTSTATUS BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCWSTR psz
 NTSTATUS BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDLE* phHash,
                           PUCHAR pbHashObject, ULONG cbHashObject, PUCHAR pbSecret, ULONG cbSecret,
                           ULONG dwFlags) {
-    return WithHook(bcrypt_layer::Call::CreateHash, [&]() -> NTSTATUS {
+    return WithHook(sumvane::bcrypt_layer::Call::CreateHash, [&]() -> NTSTATUS {
         if (!hAlgorithm) return STATUS_INVALID_HANDLE;
         if (!phHash) return STATUS_INVALID_PARAMETER;
         if (pbHashObject || cbHashObject || pbSecret || cbSecret || dwFlags) return STATUS_NOT_SUPPORTED;
@@ -127,7 +127,7 @@ NTSTATUS BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDLE* phHa
 
 NTSTATUS BCryptGetProperty(BCRYPT_HANDLE hObject, LPCWSTR pszProperty, PUCHAR pbOutput,
                            ULONG cbOutput, ULONG* pcbResult, ULONG dwFlags) {
-    return WithHook(bcrypt_layer::Call::GetProperty, [&]() -> NTSTATUS {
+    return WithHook(sumvane::bcrypt_layer::Call::GetProperty, [&]() -> NTSTATUS {
         if (!hObject) return STATUS_INVALID_HANDLE;
         if (!pszProperty || !pcbResult || dwFlags) return STATUS_INVALID_PARAMETER;
         if (std::wcscmp(pszProperty, L"HashDigestLength") != 0) return STATUS_NOT_SUPPORTED;
@@ -141,7 +141,7 @@ NTSTATUS BCryptGetProperty(BCRYPT_HANDLE hObject, LPCWSTR pszProperty, PUCHAR pb
 }
 
 NTSTATUS BCryptHashData(BCRYPT_HASH_HANDLE hHash, PUCHAR pbInput, ULONG cbInput, ULONG dwFlags) {
-    return WithHook(bcrypt_layer::Call::HashData, [&]() -> NTSTATUS {
+    return WithHook(sumvane::bcrypt_layer::Call::HashData, [&]() -> NTSTATUS {
         if (!hHash) return STATUS_INVALID_HANDLE;
         if ((!pbInput && cbInput) || dwFlags) return STATUS_INVALID_PARAMETER;
         Hash* h = static_cast<Hash*>(hHash);
@@ -151,7 +151,7 @@ NTSTATUS BCryptHashData(BCRYPT_HASH_HANDLE hHash, PUCHAR pbInput, ULONG cbInput,
 }
 
 NTSTATUS BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR pbOutput, ULONG cbOutput, ULONG dwFlags) {
-    return WithHook(bcrypt_layer::Call::FinishHash, [&]() -> NTSTATUS {
+    return WithHook(sumvane::bcrypt_layer::Call::FinishHash, [&]() -> NTSTATUS {
         if (!hHash) return STATUS_INVALID_HANDLE;
         Hash* h = static_cast<Hash*>(hHash);
         if (!pbOutput || cbOutput != h->meta->digest_size || dwFlags) return STATUS_INVALID_PARAMETER;
@@ -176,9 +176,9 @@ NTSTATUS BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE hAlgorithm, ULONG dwFlag
     return STATUS_SUCCESS;
 }
 
-}  // namespace cng
+}  // namespace sumvane::cng
 
-namespace bcrypt_layer {
+namespace sumvane::bcrypt_layer {
 
 void FailNth(Call call, int nth, NTSTATUS status) {
     Injection& in = g_inject[static_cast<int>(call)];
@@ -200,4 +200,4 @@ int OpenHashes() { return g_open_hashes; }
 int DestroyCalls() { return g_destroy_calls; }
 int CloseCalls() { return g_close_calls; }
 
-}  // namespace bcrypt_layer
+}  // namespace sumvane::bcrypt_layer

@@ -4,7 +4,7 @@
 
 #include "hashers/bcrypt_layer.h"
 
-namespace cng {
+namespace sumvane::cng {
 
 NTSTATUS BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCWSTR pszAlgId,
                                      LPCWSTR pszImplementation, ULONG dwFlags) {
@@ -40,4 +40,4 @@ NTSTATUS BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE hAlgorithm, ULONG dwFlag
     return ::BCryptCloseAlgorithmProvider(hAlgorithm, dwFlags);
 }
 
-}  // namespace cng
+}  // namespace sumvane::cng

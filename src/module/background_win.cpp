@@ -51,8 +51,8 @@ void Notify(const HashJob& job, UINT message, LPARAM lParam) {
 DWORD WINAPI HashWorker(LPVOID parameter) {
     HashJob& job = *static_cast<HashJob*>(parameter);
     try {
-        progress::ProgressPlan plan(job.total);
-        unsigned char buffer[progress::kChunkSize];
+        sumvane::progress::ProgressPlan plan(job.total);
+        unsigned char buffer[sumvane::progress::kChunkSize];
         while (!job.stopRequested.load()) {
             const uint32_t count = job.file.Read(buffer, sizeof(buffer));
             if (count == 0) throw std::runtime_error("It looks like the file was modified in the background");
@@ -211,8 +211,8 @@ bool HashInBackground(HasherList& hashers, CInputFile& file, uint64_t length, HW
     HashJob job{length, hashers, file, nullptr, {}, {}, {false}, false};
     INT_PTR result;
     {
-        module::ActivationScope scope;
-        result = ::DialogBoxParamA(module::g_instance, MAKEINTRESOURCEA(IDD_PROGRESS),
+        sumvane::ActivationScope scope;
+        result = ::DialogBoxParamA(sumvane::g_instance, MAKEINTRESOURCEA(IDD_PROGRESS),
                                    owner ? owner : ::GetConsoleWindow(),
                                    ProgressDlgProc, reinterpret_cast<LPARAM>(&job));
     }

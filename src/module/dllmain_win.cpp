@@ -13,8 +13,8 @@
 
 namespace {
 
-host::HostModuleInfo MakeModuleInfo() {
-    host::HostModuleInfo info;
+sumvane::host::HostModuleInfo MakeModuleInfo() {
+    sumvane::host::HostModuleInfo info;
     std::memset(&info, 0, sizeof(info));
     info.size = sizeof(info);
     info.fixed4 = 4;
@@ -29,7 +29,7 @@ host::HostModuleInfo MakeModuleInfo() {
     return info;
 }
 
-const host::HostModuleInfo g_module_info = MakeModuleInfo();
+const sumvane::host::HostModuleInfo g_module_info = MakeModuleInfo();
 
 }  // namespace
 
@@ -46,20 +46,20 @@ void __verbose_terminate_handler() { std::abort(); }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
-        module::g_instance = instance;
+        sumvane::g_instance = instance;
         ::DisableThreadLibraryCalls(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
         ReleaseRichEdit();
-        module::ReleaseActivationContext();
+        sumvane::ReleaseActivationContext();
     }
     return TRUE;
 }
 
-extern "C" int __cdecl Hem_Load(host::HostLoadInfo* load) {
+extern "C" int __cdecl Hem_Load(sumvane::host::HostLoadInfo* load) {
     const unsigned version = load->version_high * 256u + load->version_low;
-    if (version < host::kMinInterfaceVersion) return -4;
-    module::g_gate.request = reinterpret_cast<module::RequestFunction>(static_cast<uintptr_t>(load->request));
-    module::g_gate.cookie = load->cookie;
+    if (version < sumvane::host::kMinInterfaceVersion) return -4;
+    sumvane::g_gate.request = reinterpret_cast<sumvane::RequestFunction>(static_cast<uintptr_t>(load->request));
+    sumvane::g_gate.cookie = load->cookie;
     load->module_info = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_module_info));
     return 0;
 }

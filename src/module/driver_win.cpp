@@ -25,11 +25,11 @@ namespace {
 // Steps 3 to 17 of a run. Everything acquired here is a local whose
 // destruction order (report, file, hashers, key) is the release order, on the
 // normal path and while an exception unwinds alike.
-void RunSteps(const host::HostFileInfo& info) {
+void RunSteps(const sumvane::host::HostFileInfo& info) {
     if (info.file_size == 0) throw std::runtime_error("File is empty");
 
     {
-        module::ActivationScope scope;
+        sumvane::ActivationScope scope;
         ::InitCommonControls();
     }
 
@@ -55,7 +55,7 @@ void RunSteps(const host::HostFileInfo& info) {
         if (mask & (1u << i)) hashers.push_back(CreateHasher(i));
     }
 
-    const range::Range r = range::Compute(info.file_size, info.offset, info.block_end1,
+    const sumvane::range::Range r = sumvane::range::Compute(info.file_size, info.offset, info.block_end1,
                                           info.block_end2, info.block_length);
 
     // A path that fills the whole field without its terminating zero would be read
@@ -80,22 +80,22 @@ void RunSteps(const host::HostFileInfo& info) {
 extern "C" int __cdecl RunCalculation(const void* callInfo) {
     uint32_t size = 0;
     if (callInfo) std::memcpy(&size, callInfo, sizeof(size));
-    if (size < host::kMinCallInfoSize) return -1;
+    if (size < sumvane::host::kMinCallInfoSize) return -1;
 
-    host::HostFileInfo info;
+    sumvane::host::HostFileInfo info;
     std::memset(&info, 0, sizeof(info));
     info.size = sizeof(info);
-    info.command = host::kCommandFileInfo;
-    info.cookie = module::g_gate.cookie;
-    if (!module::g_gate.request) return -1;
-    if (module::g_gate.request(&info) != 0) return -1;
+    info.command = sumvane::host::kCommandFileInfo;
+    info.cookie = sumvane::g_gate.cookie;
+    if (!sumvane::g_gate.request) return -1;
+    if (sumvane::g_gate.request(&info) != 0) return -1;
 
     try {
         RunSteps(info);
     } catch (const std::exception& e) {
-        module::ReportError(e.what());
+        sumvane::ReportError(e.what());
     } catch (...) {
-        module::ReportError("Exception");
+        sumvane::ReportError("Exception");
     }
     return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace module {
+namespace sumvane {
 
 // The host's request function and cookie; the function is null until Hem_Load succeeds.
 using RequestFunction = int(__cdecl*)(void* record);
@@ -18,4 +18,4 @@ extern HostGate g_gate;
 // answer is ignored. Without a gate the message is dropped.
 void ReportError(const char* text);
 
-}  // namespace module
+}  // namespace sumvane

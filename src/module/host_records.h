@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace host {
+namespace sumvane::host {
 
 constexpr uint32_t kMinInterfaceVersion = 0x0030;
 constexpr uint32_t kCommandFileInfo = 1;
@@ -98,4 +98,4 @@ static_assert(sizeof(HostErrorRequest) == 20);
 static_assert(offsetof(HostErrorRequest, title) == 12);
 static_assert(offsetof(HostErrorRequest, message) == 16);
 
-}  // namespace host
+}  // namespace sumvane::host

@@ -6,8 +6,8 @@
 #include "settings/presets.h"
 
 bool HashRange(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner) {
-    if (!range::IsSmall(length)) return HashInBackground(hashers, file, length, owner);
-    static_assert(range::kSmallRangeLimit == 8192);
+    if (!sumvane::range::IsSmall(length)) return HashInBackground(hashers, file, length, owner);
+    static_assert(sumvane::range::kSmallRangeLimit == 8192);
     unsigned char buffer[8192];
     // One read whose count is not checked against the length: a file that
     // has become shorter is hashed over the bytes the read delivers. Only

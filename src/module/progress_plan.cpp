@@ -1,6 +1,6 @@
 #include "module/progress_plan.h"
 
-namespace progress {
+namespace sumvane::progress {
 
 unsigned PercentDone(uint64_t done, uint64_t total) {
     if (done <= UINT64_MAX / 100) return static_cast<unsigned>(done * 100 / total);
@@ -33,4 +33,4 @@ unsigned ProgressPlan::Advance(uint32_t count) {
     return percent;
 }
 
-}  // namespace progress
+}  // namespace sumvane::progress

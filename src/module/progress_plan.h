@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace progress {
+namespace sumvane::progress {
 
 // Bytes the worker reads and hashes at a time.
 inline constexpr uint32_t kChunkSize = 4096;
@@ -36,4 +36,4 @@ private:
     unsigned lastSent_ = 0;
 };
 
-}  // namespace progress
+}  // namespace sumvane::progress

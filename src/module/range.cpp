@@ -1,6 +1,6 @@
 #include "module/range.h"
 
-namespace range {
+namespace sumvane::range {
 
 Range Compute(uint64_t fileSize, uint64_t offset, uint64_t blockEnd1, uint64_t blockEnd2,
               uint64_t blockLength) {
@@ -8,4 +8,4 @@ Range Compute(uint64_t fileSize, uint64_t offset, uint64_t blockEnd1, uint64_t b
     return {blockEnd1 < blockEnd2 ? blockEnd1 : blockEnd2, blockLength};
 }
 
-}  // namespace range
+}  // namespace sumvane::range

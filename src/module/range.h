@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace range {
+namespace sumvane::range {
 
 constexpr uint64_t kSmallRangeLimit = 8192;
 
@@ -22,4 +22,4 @@ Range Compute(uint64_t fileSize, uint64_t offset, uint64_t blockEnd1, uint64_t b
 // anything longer (including 2^32 and more) goes to the background run.
 inline bool IsSmall(uint64_t length) { return length <= kSmallRangeLimit; }
 
-}  // namespace range
+}  // namespace sumvane::range

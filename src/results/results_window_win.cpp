@@ -130,7 +130,7 @@ void IdentifyClipboardCrc(HWND window) {
 void ReleaseRichEdit() { rich_edit_library.reset(); }
 
 HMODULE LoadRichEdit() {
-    module::ActivationScope scope;
+    sumvane::ActivationScope scope;
     if (!scope.ok()) return nullptr;
     return ::LoadLibraryA("Riched20.dll");
 }
@@ -140,17 +140,17 @@ void ShowResults(HWND parent, CHashReport& report, IdentifyFn identify) {
     results_window = nullptr;
     console_window = ::GetConsoleWindow();
     g_identify = std::move(identify);
-    mouse_hook.reset(::SetWindowsHookExA(WH_MOUSE_LL, ResultsMouseHook, module::g_instance, 0));
+    mouse_hook.reset(::SetWindowsHookExA(WH_MOUSE_LL, ResultsMouseHook, sumvane::g_instance, 0));
     if (!rich_edit_library) rich_edit_library.reset(LoadRichEdit());
     if (!rich_edit_library) throw std::runtime_error("Could not load Riched20.dll");
 
     g_failure = nullptr;
     INT_PTR result = 0;
     {
-        module::ActivationScope scope;
+        sumvane::ActivationScope scope;
         const SubclassApi api;
         g_subclass = &api;
-        result = ::DialogBoxParamA(module::g_instance, MAKEINTRESOURCEA(IDD_RESULTS), parent, ResultsDlgProc,
+        result = ::DialogBoxParamA(sumvane::g_instance, MAKEINTRESOURCEA(IDD_RESULTS), parent, ResultsDlgProc,
                                    reinterpret_cast<LPARAM>(&report));
         g_subclass = nullptr;
     }
@@ -254,7 +254,7 @@ void SetRichText(HWND control, const std::string& document) {
 }
 
 BOOL ShowResultsMenu(HWND window, int x, int y) {
-    sumvane::unique_menu menu(::LoadMenuA(module::g_instance, MAKEINTRESOURCEA(IDM_RESULTS)));
+    sumvane::unique_menu menu(::LoadMenuA(sumvane::g_instance, MAKEINTRESOURCEA(IDM_RESULTS)));
     if (!menu) return TRUE;
     ::CheckMenuItem(menu.get(), IDM_UPPERCASE,
                     MF_BYCOMMAND | (CurrentSettings.Uppercase ? MF_CHECKED : MF_UNCHECKED));

@@ -127,7 +127,7 @@ HWND g_check_tip = nullptr;
 void CreateCheckTip(HWND dialog) {
     g_check_tip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr,
-                                    module::g_instance, nullptr);
+                                    sumvane::g_instance, nullptr);
     if (!g_check_tip) return;  // the dialog works without it
     ::SendMessageA(g_check_tip, TTM_SETMAXTIPWIDTH, 0, kTipWidth);
     ::SendMessageA(g_check_tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, kTipShownMs);
@@ -323,8 +323,8 @@ INT_PTR RunSelectDialog(HWND parent) {
     g_failure = nullptr;
     INT_PTR result;
     {
-        module::ActivationScope scope;
-        result = ::DialogBoxParamA(module::g_instance, MAKEINTRESOURCEA(IDD_SELECT), parent, SelectDlgProc, 0);
+        sumvane::ActivationScope scope;
+        result = ::DialogBoxParamA(sumvane::g_instance, MAKEINTRESOURCEA(IDD_SELECT), parent, SelectDlgProc, 0);
     }
     if (g_failure) {
         std::exception_ptr failure = g_failure;

@@ -17,10 +17,10 @@ struct Sequence {
 // The worker's loop without the thread: chunks of at most 4096 until the range is done.
 Sequence Simulate(uint64_t total, bool keepChunks = true) {
     Sequence run;
-    progress::ProgressPlan plan(total);
+    sumvane::progress::ProgressPlan plan(total);
     while (!plan.Complete()) {
         const uint64_t left = total - plan.done();
-        const uint32_t count = left < progress::kChunkSize ? static_cast<uint32_t>(left) : progress::kChunkSize;
+        const uint32_t count = left < sumvane::progress::kChunkSize ? static_cast<uint32_t>(left) : sumvane::progress::kChunkSize;
         ++run.chunkCount;
         if (keepChunks) run.chunks.push_back(count);
         if (unsigned p = plan.Advance(count)) run.sent.push_back(p);
@@ -48,7 +48,7 @@ TEST(ProgressPlan, PercentSteadyOverSeveralChunksIsSentOnce) {
 }
 
 TEST(ProgressPlan, ChunksSmallerThanAPercentStillReportEachPercentOnce) {
-    progress::ProgressPlan plan(1000);
+    sumvane::progress::ProgressPlan plan(1000);
     std::vector<unsigned> sent;
     for (int i = 0; i < 1000; ++i)
         if (unsigned p = plan.Advance(1)) sent.push_back(p);
@@ -63,7 +63,7 @@ TEST_P(HugeRange, AtMostOneHundredNotifications) {
     const uint64_t total = GetParam();
     const Sequence run = Simulate(total, false);
     const std::vector<unsigned>& sent = run.sent;
-    EXPECT_EQ(run.chunkCount, (total + progress::kChunkSize - 1) / progress::kChunkSize);
+    EXPECT_EQ(run.chunkCount, (total + sumvane::progress::kChunkSize - 1) / sumvane::progress::kChunkSize);
     ASSERT_FALSE(sent.empty());
     EXPECT_LE(sent.size(), 100u);
     EXPECT_EQ(sent.back(), 100u);
@@ -90,7 +90,7 @@ TEST(PercentDone, ExactWhereTheProductWouldWrap) {
         {UINT64_MAX, UINT64_MAX, 100},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(progress::PercentDone(c.done, c.total), c.percent) << c.done << " / " << c.total;
+        EXPECT_EQ(sumvane::progress::PercentDone(c.done, c.total), c.percent) << c.done << " / " << c.total;
 }
 
 #ifdef __SIZEOF_INT128__
@@ -101,7 +101,7 @@ TEST(PercentDone, MatchesTheWideProductOnRandomPairs) {
         const uint64_t total = (g() >> (g() % 64)) | 1;
         const uint64_t done = total == 1 ? 1 : g() % (total + 1);
         const auto wide = static_cast<unsigned>(static_cast<unsigned __int128>(done) * 100 / total);
-        ASSERT_EQ(progress::PercentDone(done, total), wide) << done << " / " << total;
+        ASSERT_EQ(sumvane::progress::PercentDone(done, total), wide) << done << " / " << total;
     }
 }
 #endif

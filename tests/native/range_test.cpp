@@ -27,7 +27,7 @@ class RangeRules : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(RangeRules, StartAndLength) {
     const RangeCase& c = GetParam();
-    const range::Range r = range::Compute(c.size, c.offset, c.end1, c.end2, c.block);
+    const sumvane::range::Range r = sumvane::range::Compute(c.size, c.offset, c.end1, c.end2, c.block);
     EXPECT_EQ(r.start, c.start) << c.what;
     EXPECT_EQ(r.length, c.length) << c.what;
 }
@@ -35,12 +35,12 @@ TEST_P(RangeRules, StartAndLength) {
 INSTANTIATE_TEST_SUITE_P(Table, RangeRules, ::testing::ValuesIn(kCases));
 
 TEST(RangeRules, SmallRangeLimit) {
-    EXPECT_TRUE(range::IsSmall(0));
-    EXPECT_TRUE(range::IsSmall(8192));
-    EXPECT_FALSE(range::IsSmall(8193));
+    EXPECT_TRUE(sumvane::range::IsSmall(0));
+    EXPECT_TRUE(sumvane::range::IsSmall(8192));
+    EXPECT_FALSE(sumvane::range::IsSmall(8193));
     // 2^32 + 100 has low 32 bits below 8192 but is no small range.
-    EXPECT_FALSE(range::IsSmall((1ull << 32) + 100));
-    EXPECT_FALSE(range::IsSmall(1ull << 32));
+    EXPECT_FALSE(sumvane::range::IsSmall((1ull << 32) + 100));
+    EXPECT_FALSE(sumvane::range::IsSmall(1ull << 32));
 }
 
 }  // namespace

@@ -353,11 +353,11 @@ TEST(BackgroundFailure, DialogThatCannotBeCreatedIsReported) {
     FeedLog log;
     HasherList hashers = Recorders(log, 1);
     CInputFile input(file.path(), 0, 9000);
-    { module::ActivationScope made_from_the_own_instance; }
-    const HINSTANCE own = module::g_instance;
-    module::g_instance = ::GetModuleHandleA("kernel32.dll");  // holds no dialog 107
+    { sumvane::ActivationScope made_from_the_own_instance; }
+    const HINSTANCE own = sumvane::g_instance;
+    sumvane::g_instance = ::GetModuleHandleA("kernel32.dll");  // holds no dialog 107
     const std::string failure = FailureOf(hashers, input, 9000);
-    module::g_instance = own;
+    sumvane::g_instance = own;
     EXPECT_EQ(failure, "DialogBoxParam() failed");
     EXPECT_TRUE(log.calls.empty());
 }
@@ -610,9 +610,9 @@ private:
 };
 
 TEST(ProgressTemplate, IsDialog107AsDesigned) {
-    HRSRC res = ::FindResourceA(module::g_instance, MAKEINTRESOURCEA(IDD_PROGRESS), MAKEINTRESOURCEA(5));
+    HRSRC res = ::FindResourceA(sumvane::g_instance, MAKEINTRESOURCEA(IDD_PROGRESS), MAKEINTRESOURCEA(5));
     ASSERT_NE(res, nullptr);
-    auto* data = static_cast<const unsigned char*>(::LockResource(::LoadResource(module::g_instance, res)));
+    auto* data = static_cast<const unsigned char*>(::LockResource(::LoadResource(sumvane::g_instance, res)));
     ASSERT_NE(data, nullptr);
     TemplateReader r(data);
     EXPECT_EQ(r.Word(), 1);       // dlgVer

@@ -21,10 +21,10 @@ struct FakeHost {
 FakeHost* g_host = nullptr;
 
 int __cdecl FakeRequest(void* record) {
-    auto* hdr = static_cast<host::HostRequestHeader*>(record);
+    auto* hdr = static_cast<sumvane::host::HostRequestHeader*>(record);
     g_host->commands.push_back(hdr->command);
-    if (hdr->command == host::kCommandFileInfo) {
-        auto* info = static_cast<host::HostFileInfo*>(record);
+    if (hdr->command == sumvane::host::kCommandFileInfo) {
+        auto* info = static_cast<sumvane::host::HostFileInfo*>(record);
         std::strcpy(info->path, "C:\\nowhere.bin");
         info->file_size = g_host->file_size;
         info->block_end1 = 5;
@@ -32,7 +32,7 @@ int __cdecl FakeRequest(void* record) {
         info->block_length = 5;
         return g_host->file_info_answer;
     }
-    auto* e = static_cast<host::HostErrorRequest*>(record);
+    auto* e = static_cast<sumvane::host::HostErrorRequest*>(record);
     g_host->errors.push_back(std::string(reinterpret_cast<const char*>(e->title)) + ": " +
                              reinterpret_cast<const char*>(e->message));
     return 1;  // the module ignores what the error request answers
@@ -42,12 +42,12 @@ class DriverContract : public ::testing::Test {
 protected:
     void SetUp() override {
         g_host = &host_;
-        saved_ = module::g_gate;
-        module::g_gate.request = FakeRequest;
-        module::g_gate.cookie = 77;
+        saved_ = sumvane::g_gate;
+        sumvane::g_gate.request = FakeRequest;
+        sumvane::g_gate.cookie = 77;
     }
     void TearDown() override {
-        module::g_gate = saved_;
+        sumvane::g_gate = saved_;
         g_host = nullptr;
     }
     int Call(uint32_t size) {
@@ -56,7 +56,7 @@ protected:
         return RunCalculation(record.data());
     }
     FakeHost host_;
-    module::HostGate saved_;
+    sumvane::HostGate saved_;
 };
 
 TEST_F(DriverContract, CallRecordBelow140IsRefusedBeforeAnyRequest) {
@@ -66,7 +66,7 @@ TEST_F(DriverContract, CallRecordBelow140IsRefusedBeforeAnyRequest) {
 }
 
 TEST_F(DriverContract, NoGateReturnsMinusOne) {
-    module::g_gate.request = nullptr;
+    sumvane::g_gate.request = nullptr;
     EXPECT_EQ(Call(140), -1);
     EXPECT_TRUE(host_.commands.empty());
 }

@@ -363,7 +363,7 @@ TEST_F(ResultsWindowTest, MenuUppercaseFollowsTheFlag) {
 // ---- copying and naming the CRC behind the clipboard's value
 
 TEST(ResultsMenu, TheFirstThreeEntriesStayAndTheNewOnesFollowASeparator) {
-    sumvane::unique_menu menu(::LoadMenuA(module::g_instance, MAKEINTRESOURCEA(IDM_RESULTS)));
+    sumvane::unique_menu menu(::LoadMenuA(sumvane::g_instance, MAKEINTRESOURCEA(IDM_RESULTS)));
     ASSERT_TRUE(menu);
     const HMENU popup = ::GetSubMenu(menu.get(), 0);
     ASSERT_EQ(::GetMenuItemCount(popup), 6);
@@ -649,16 +649,16 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
 TEST_F(ResultsWindowTest, WindowThatCannotBeCreatedIsReported) {
     HasherList none;
     CHashReport report(none, "x", 0, 1);
-    { module::ActivationScope made_from_the_own_instance; }
-    const HINSTANCE own = module::g_instance;
-    module::g_instance = ::GetModuleHandleA("kernel32.dll");  // holds no results dialog
+    { sumvane::ActivationScope made_from_the_own_instance; }
+    const HINSTANCE own = sumvane::g_instance;
+    sumvane::g_instance = ::GetModuleHandleA("kernel32.dll");  // holds no results dialog
     std::string failure = "(no failure)";
     try {
         ShowResults(nullptr, report);
     } catch (const std::runtime_error& e) {
         failure = e.what();
     }
-    module::g_instance = own;
+    sumvane::g_instance = own;
     EXPECT_EQ(failure, "DialogBoxParam() failed");
     EXPECT_FALSE(mouse_hook);
     EXPECT_EQ(results_window, nullptr);

@@ -90,7 +90,7 @@ bool SameSettings(const CSettings& a, const CSettings& b) {
 class SelectDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        module::ActivationScope scope;
+        sumvane::ActivationScope scope;
         INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_LINK_CLASS | ICC_STANDARD_CLASSES};
         ::InitCommonControlsEx(&icc);
         CurrentSettings = CSettings::Defaults();
@@ -99,15 +99,15 @@ protected:
 
 // A dialog that never showed is reported, not taken for a cancel.
 TEST_F(SelectDialog, DialogThatCannotBeCreatedIsReported) {
-    const HINSTANCE own = module::g_instance;
-    module::g_instance = ::GetModuleHandleA("kernel32.dll");  // holds no dialog 103
+    const HINSTANCE own = sumvane::g_instance;
+    sumvane::g_instance = ::GetModuleHandleA("kernel32.dll");  // holds no dialog 103
     std::string failure = "(no failure)";
     try {
         RunSelectDialog(nullptr);
     } catch (const std::runtime_error& e) {
         failure = e.what();
     }
-    module::g_instance = own;
+    sumvane::g_instance = own;
     EXPECT_EQ(failure, "DialogBoxParam() failed");
     EXPECT_TRUE(SameSettings(CurrentSettings, CSettings::Defaults()));
 }

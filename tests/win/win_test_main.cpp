@@ -6,7 +6,7 @@
 #include "common/module_state.h"
 
 int main(int argc, char** argv) {
-    module::g_instance = ::GetModuleHandleA(nullptr);
+    sumvane::g_instance = ::GetModuleHandleA(nullptr);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
