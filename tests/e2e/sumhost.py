@@ -4,6 +4,7 @@ Each call starts sumhost.exe through scripts/wine-run with the module of the
 build being tested; the result gives the host's lines, grouped by kind.
 """
 import os
+import re
 import select
 import subprocess
 import tempfile
@@ -132,6 +133,30 @@ CONTROL_NAMES = dict(zip(ALGORITHM_BOXES, ["MD2", "MD4", "MD5", "SHA1", "SHA256"
 CONTROL_NAMES.update({WIDTH: "cm_width", POLY: "cm_poly", INIT: "cm_init", REFIN: "cm_refin", REFOUT: "cm_refot",
                       XOROUT: "cm_xorot"})
 ERROR_TITLE = "Digestory Error"
+
+
+def control_id(key):
+    """The id of an `ID NAME` key, whose NAME must be the control's label (none for the preset list)."""
+    m = re.fullmatch(r"(\d+)(?: (\S+))?", key)
+    if not m:
+        raise AssertionError(f"not ID or ID NAME: {key!r}")
+    id = int(m.group(1))
+    if m.group(2) != CONTROL_NAMES.get(id):
+        raise AssertionError(f"control {id} is named {m.group(2)!r}, not {CONTROL_NAMES.get(id)!r}")
+    return id
+
+
+def dialog_values(run):
+    """id -> text of the `dialog:` lines; the preset list's is its row, its text is in preset_text()."""
+    out = {}
+    for v in run.values("dialog"):
+        key, value = v.split("=", 1)
+        id = control_id(key)
+        if id == PRESETS:
+            value = value.split(" ", 1)[0]
+        out[id] = value
+    return out
+
 
 def start_xvfb(screen="1280x1024x24"):
     """A private Xvfb on a display number it picks itself (-displayfd); returns (process, ":N")."""

@@ -65,9 +65,10 @@ class ScriptedClicks(sumhost.FreshSettings):
         self.assertEqual(r.code, 0, r.stderr)
         invs = soak_plan.split(r)
         self.assertEqual(len(invs), 20)
-        expected = ["%d=%s" % (b, "checked" if b == soak_plan.MD5_BOX else "unchecked") for b in ALGORITHM_BOXES]
+        expected = {b: "checked" if b == soak_plan.MD5_BOX else "unchecked" for b in ALGORITHM_BOXES}
         for i, inv in enumerate(invs):
-            boxes = [v for v in inv.values("dialog") if int(v.split("=")[0]) in ALGORITHM_BOXES]
+            shown = sumhost.dialog_values(inv)
+            boxes = {b: shown.get(b) for b in ALGORITHM_BOXES}
             self.assertEqual(boxes, expected, "invocation %d" % (i + 1))
 
 

@@ -101,14 +101,14 @@ class Inputs(sumhost.FreshSettings):
                 text = "0x" + "0" * (length - len(tail)) + tail[2:]
                 with self.subTest(field=LABELS[field], length=length):
                     stored = self.run_host("--set", f"{field}={text}", "--auto", "ok", *only(1018))
-                    shown = dict(v.split("=", 1) for v in self.run_host("--auto", "cancel", "--dump-dialog").values("dialog"))
+                    shown = sumhost.dialog_values(self.run_host("--auto", "cancel", "--dump-dialog"))
                     if length < 256:
                         self.assertEqual(stored.values("dialog-error"), [])
-                        self.assertEqual(shown[str(field)], text)
+                        self.assertEqual(shown[field], text)
                     else:
                         self.assertEqual(stored.values("dialog-error"),
                                          [f"{TITLE}: {LABELS[field]}: invalid numeric value"])
-                        self.assertEqual(shown[str(field)], defaults[field])
+                        self.assertEqual(shown[field], defaults[field])
                 sumhost.reset_settings()
 
     def test_non_digits_pasted_into_the_width_field(self):

@@ -12,27 +12,8 @@ setUpModule = sumhost.own_display
 tearDownModule = sumhost.release_display
 
 
-def control(key):
-    """The id of an `ID NAME` key, whose NAME must be the control's label (none for the preset list)."""
-    m = re.fullmatch(r"(\d+)(?: (\S+))?", key)
-    if not m:
-        raise AssertionError(f"not ID or ID NAME: {key!r}")
-    id = int(m.group(1))
-    if m.group(2) != CONTROL_NAMES.get(id):
-        raise AssertionError(f"control {id} is named {m.group(2)!r}, not {CONTROL_NAMES.get(id)!r}")
-    return id
-
-
-def dialog(run):
-    """id -> text of the `dialog:` lines; the preset list's is its row, its text is in preset_text()."""
-    out = {}
-    for v in run.values("dialog"):
-        key, value = v.split("=", 1)
-        id = control(key)
-        if id == PRESETS:
-            value = value.split(" ", 1)[0]
-        out[id] = value
-    return out
+control = sumhost.control_id
+dialog = sumhost.dialog_values
 
 
 def preset_text(run):

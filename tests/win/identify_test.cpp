@@ -57,7 +57,30 @@ TEST(IdentifyInRange, CheckValuesInABlockAsWrittenAndSwapped) {
               (std::vector<std::string>{"none of the 36 presets of widths 13 to 16"}));
 }
 
-// The worker of the background read cannot start: the run ends as cancelled.
+// Cancels the progress dialog once it shows its first percent, below 100, so
+// the cancel is taken before the run can complete.
+class CancelAtFirstPercent : public CBackgroundObserver {
+public:
+    CancelAtFirstPercent() { g_backgroundObserver = this; }
+    ~CancelAtFirstPercent() override { g_backgroundObserver = nullptr; }
+    void Shown(HWND dialog, unsigned percent) override {
+        if (posted_ || percent >= 100) return;
+        posted_ = true;
+        ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+
+private:
+    bool posted_ = false;
+};
+
+TEST(IdentifyInRange, ACancelledBackgroundReadGivesNothing) {
+    const size_t size = 1 << 20;  // many percents, so the first is far from 100
+    const CheckFile file(size, 0);
+    const CancelAtFirstPercent cancel;
+    EXPECT_EQ(Identify(file, 0, size, "0x4b37"), std::nullopt);
+}
+
+// The worker of the background read cannot start: reported like any failure.
 class NoWorker : public CBackgroundObserver {
 public:
     NoWorker() { g_backgroundObserver = this; }
@@ -65,10 +88,15 @@ public:
     bool AllowWorkerStart() override { return false; }
 };
 
-TEST(IdentifyInRange, ACancelledBackgroundReadGivesNothing) {
+TEST(IdentifyInRange, AWorkerThatCannotStartIsReported) {
     const CheckFile file(20000, 0);
     const NoWorker no_worker;
-    EXPECT_EQ(Identify(file, 0, 20000, "0x4b37"), std::nullopt);
+    try {
+        Identify(file, 0, 20000, "0x4b37");
+        FAIL() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "CreateThread() failed");
+    }
 }
 
 TEST(IdentifyInRange, AFileThatIsGoneFailsWithTheRunsMessage) {
