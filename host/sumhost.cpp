@@ -10,6 +10,7 @@
 #include <set>
 
 #include "module/host_records.h"
+#include "started_threads.h"
 
 Options g_opts;
 DWORD g_main_thread = 0;
@@ -602,6 +603,8 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     ReleaseConsole();
+    // The console's release may leave a thread still starting (see started_threads.h).
+    started_threads::WaitForAll(10000);
     // Leave without unloading: a real host keeps its modules until it exits.
     ::ExitProcess(0);
 }

@@ -4,9 +4,13 @@
 #include <windows.h>
 
 #include "common/module_state.h"
+#include "started_threads.h"
 
 int main(int argc, char** argv) {
     sumvane::g_instance = ::GetModuleHandleA(nullptr);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // GoogleTest may have started a thread a moment ago (see started_threads.h).
+    started_threads::WaitForAll(10000);
+    return status;
 }

@@ -1,0 +1,83 @@
+#include "started_threads.h"
+
+#include <tlhelp32.h>
+
+#include <cstdio>
+
+namespace started_threads {
+namespace {
+
+// Ids of the threads that have started and not yet ended. Filled under the
+// loader lock, so no allocation and no lock of our own: a free slot is 0.
+constexpr int kSlots = 1024;
+volatile LONG g_started[kSlots];
+
+void Add(DWORD id) {
+    for (volatile LONG& slot : g_started)
+        if (::InterlockedCompareExchange(&slot, static_cast<LONG>(id), 0) == 0) return;
+}
+
+void Remove(DWORD id) {
+    for (volatile LONG& slot : g_started)
+        if (::InterlockedCompareExchange(&slot, 0, static_cast<LONG>(id)) == static_cast<LONG>(id)) return;
+}
+
+bool Started(DWORD id) {
+    for (volatile LONG& slot : g_started)
+        if (static_cast<DWORD>(::InterlockedCompareExchange(&slot, 0, 0)) == id) return true;
+    return false;
+}
+
+void NTAPI OnThread(PVOID, DWORD reason, PVOID) {
+    if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH) Add(::GetCurrentThreadId());
+    if (reason == DLL_THREAD_DETACH) Remove(::GetCurrentThreadId());
+}
+
+// A thread of this process that has not started yet, or 0 when there is none.
+DWORD FirstNotStarted() {
+    const HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return 0;
+    DWORD waiting = 0;
+    THREADENTRY32 e = {};
+    e.dwSize = sizeof(e);
+    const DWORD self = ::GetCurrentProcessId(), me = ::GetCurrentThreadId();
+    for (BOOL more = ::Thread32First(snap, &e); more && !waiting; more = ::Thread32Next(snap, &e))
+        if (e.th32OwnerProcessID == self && e.th32ThreadID != me && !Started(e.th32ThreadID))
+            waiting = e.th32ThreadID;
+    ::CloseHandle(snap);
+    return waiting;
+}
+
+}  // namespace
+
+bool WaitForAll(DWORD ms) {
+    const ULONGLONG start = ::GetTickCount64();
+    for (;;) {
+        const DWORD waiting = FirstNotStarted();
+        if (!waiting) return true;
+        if (::GetTickCount64() - start >= ms) {
+            std::fprintf(stderr, "started-threads: gave up after %lu ms waiting for thread %lu to start\n",
+                         static_cast<unsigned long>(ms), static_cast<unsigned long>(waiting));
+            std::fflush(stderr);
+            return false;
+        }
+        ::Sleep(1);
+    }
+}
+
+}  // namespace started_threads
+
+// The program's own thread-attach notification: a TLS callback of the EXE.
+#ifdef _MSC_VER
+#ifdef _M_IX86
+#pragma comment(linker, "/INCLUDE:__tls_used")
+#else
+#pragma comment(linker, "/INCLUDE:_tls_used")
+#endif
+#pragma section(".CRT$XLF", long, read)
+extern "C" __declspec(allocate(".CRT$XLF")) const PIMAGE_TLS_CALLBACK sumvane_started_threads_callback =
+    started_threads::OnThread;
+#else
+extern "C" __attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK sumvane_started_threads_callback =
+    started_threads::OnThread;
+#endif
