@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace started_threads {
+namespace sumvane::started_threads {
 namespace {
 
 // Ids of the threads that have started and not yet ended. Filled under the
@@ -65,7 +65,7 @@ bool WaitForAll(DWORD ms) {
     }
 }
 
-}  // namespace started_threads
+}  // namespace sumvane::started_threads
 
 // The program's own thread-attach notification: a TLS callback of the EXE.
 #ifdef _MSC_VER
@@ -76,8 +76,8 @@ bool WaitForAll(DWORD ms) {
 #endif
 #pragma section(".CRT$XLF", long, read)
 extern "C" __declspec(allocate(".CRT$XLF")) const PIMAGE_TLS_CALLBACK sumvane_started_threads_callback =
-    started_threads::OnThread;
+    sumvane::started_threads::OnThread;
 #else
 extern "C" __attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK sumvane_started_threads_callback =
-    started_threads::OnThread;
+    sumvane::started_threads::OnThread;
 #endif
