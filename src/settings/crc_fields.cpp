@@ -98,8 +98,8 @@ uint64_t CrcResidue(unsigned width, uint64_t poly, bool refin, bool refout, uint
     return refin ? Reflect(reg, static_cast<int>(width)) : reg;
 }
 
-std::unique_ptr<CHasher> CreateCrcHasher(unsigned width, const std::string& poly, const std::string& init,
-                                         bool refin, bool refout, const std::string& xorout) {
+CSettings CrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin, bool refout,
+                      const std::string& xorout) {
     CSettings settings = CSettings::Defaults();
     settings.CmWidth = width;
     settings.CmPoly = poly;
@@ -107,7 +107,12 @@ std::unique_ptr<CHasher> CreateCrcHasher(unsigned width, const std::string& poly
     settings.CmRefIn = refin;
     settings.CmRefOut = refout;
     settings.CmXorOut = xorout;
-    return CreateHasher(kCRCT, settings);
+    return settings;
+}
+
+std::unique_ptr<CHasher> CreateCrcHasher(unsigned width, const std::string& poly, const std::string& init,
+                                         bool refin, bool refout, const std::string& xorout) {
+    return CreateHasher(kCRCT, CrcSettings(width, poly, init, refin, refout, xorout));
 }
 
 std::vector<std::string> CheckTipLines(const CrcFieldTexts& fields) {

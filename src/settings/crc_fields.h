@@ -69,6 +69,10 @@ uint64_t CrcResidue(unsigned width, uint64_t poly, bool refin, bool refout, uint
 #include "hashers/hasher.h"
 #include "settings/settings.h"
 
+// The default settings with these "CRC<T>" parameters.
+CSettings CrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin, bool refout,
+                      const std::string& xorout);
+
 // The "CRC<T>" engine CreateHasher builds for these parameters (texts as
 // ParseNumber reads them); CurrentSettings is not touched.
 std::unique_ptr<CHasher> CreateCrcHasher(unsigned width, const std::string& poly, const std::string& init,

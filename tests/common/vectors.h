@@ -154,18 +154,7 @@ inline std::vector<CrcRow> CatalogueRows() {
     return rows;
 }
 
-// Default settings with the given "CRC<T>" parameters.
-inline CSettings CrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin,
-                             bool refout, const std::string& xorout) {
-    CSettings s = CSettings::Defaults();
-    s.CmWidth = width;
-    s.CmPoly = poly;
-    s.CmInit = init;
-    s.CmRefIn = refin;
-    s.CmRefOut = refout;
-    s.CmXorOut = xorout;
-    return s;
-}
+using ::CrcSettings;
 
 inline CSettings CrcSettings(const CrcRow& r) {
     return CrcSettings(r.width, r.poly, r.init, r.refin, r.refout, r.xorout);

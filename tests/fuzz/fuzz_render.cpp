@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "fake_hasher.h"
 #include "fuzz_check.h"
 #include "hashers/hasher.h"
 #include "results/report.h"
@@ -18,13 +19,6 @@ namespace {
 
 constexpr const char* kNames[] = {"MD2", "MD4", "MD5", "SHA1", "SHA256", "SHA384", "SHA512", "CRC32", "CRC<T>"};
 constexpr char kResultAlphabet[] = "0123456789abcdef ()";
-
-class FixedHasher : public CHasher {
-public:
-    FixedHasher(const char* name_, std::string result_) : CHasher(name_) { result = std::move(result_); }
-    void Update(const void*, uint32_t) override {}
-    void Finish() override {}
-};
 
 // Takes bytes from the front of the input; zeros once it runs out.
 struct Input {
@@ -71,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string result;
         const size_t resultLength = in.Byte() % 129;
         for (size_t i = 0; i < resultLength; ++i) result += kResultAlphabet[in.Byte() % (sizeof(kResultAlphabet) - 1)];
-        hashers.push_back(std::make_unique<FixedHasher>(name, result));
+        hashers.push_back(std::make_unique<FakeHasher>(name, result));
     }
     // The rest is the clipboard; half the time it repeats the first result.
     std::string clipboard(reinterpret_cast<const char*>(in.p), in.left);
