@@ -159,34 +159,42 @@ BOOL CALLBACK CollectChild(HWND w, LPARAM lp) {
     return TRUE;
 }
 
-struct TipSearch {
+// The first window of the host's main thread that `owner` owns and whose class
+// is `cls`: the check tooltip, or a message box the dialog raised.
+struct OwnedSearch {
     HWND owner;
+    const char* cls;
     HWND found;
 };
 
-BOOL CALLBACK FindTip(HWND w, LPARAM lp) {
-    auto* s = reinterpret_cast<TipSearch*>(lp);
-    if (::GetWindow(w, GW_OWNER) == s->owner && !_stricmp(ClassOf(w).c_str(), TOOLTIPS_CLASSA)) {
+BOOL CALLBACK FindOwned(HWND w, LPARAM lp) {
+    auto* s = reinterpret_cast<OwnedSearch*>(lp);
+    if (w != s->owner && ::GetWindow(w, GW_OWNER) == s->owner && !_stricmp(ClassOf(w).c_str(), s->cls)) {
         s->found = w;
         return FALSE;
     }
     return TRUE;
 }
 
+HWND FindOwnedWindow(HWND owner, const char* cls) {
+    OwnedSearch s = {owner, cls, nullptr};
+    ::EnumThreadWindows(g_main_thread, FindOwned, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
 // `dialog-check: LINE` per line of the check tooltip's text (the text each of
 // its tools shows). Asked in 8-bit text, the tooltip gives at most 80 characters.
 void DumpCheckTip(HWND dialog) {
-    TipSearch s = {dialog, nullptr};
-    ::EnumThreadWindows(g_main_thread, FindTip, reinterpret_cast<LPARAM>(&s));
+    const HWND tip = FindOwnedWindow(dialog, TOOLTIPS_CLASSA);
     TTTOOLINFOW tool = {};
     tool.cbSize = sizeof(tool);
-    if (!s.found || !::SendMessageW(s.found, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool))) {
+    if (!tip || !::SendMessageW(tip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool))) {
         Out("dialog-check: none");
         return;
     }
     wchar_t wide[1024] = {};
     tool.lpszText = wide;
-    ::SendMessageW(s.found, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(tip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
     std::string all;
     for (const wchar_t* p = wide; *p; ++p) all += *p < 128 ? static_cast<char>(*p) : '?';
     for (size_t pos = 0; pos <= all.size();) {
@@ -235,25 +243,7 @@ void DumpDialog(HWND dialog) {
     DumpCheckTip(dialog);
 }
 
-struct BoxSearch {
-    HWND owner;
-    HWND found;
-};
-
-BOOL CALLBACK FindBox(HWND w, LPARAM lp) {
-    auto* s = reinterpret_cast<BoxSearch*>(lp);
-    if (w != s->owner && ::GetWindow(w, GW_OWNER) == s->owner && ClassOf(w) == "#32770") {
-        s->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindMessageBox(HWND dialog) {
-    BoxSearch s = {dialog, nullptr};
-    ::EnumThreadWindows(g_main_thread, FindBox, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
+HWND FindMessageBox(HWND dialog) { return FindOwnedWindow(dialog, "#32770"); }
 
 // A message box of the dialog, shown or still being set up.
 void ReportMessageBox(HWND dialog, HWND box) {
