@@ -74,8 +74,13 @@ DWORD WINAPI HashWorker(LPVOID parameter) {
     return 0;
 }
 
+// The worker stops here, not only once the window is destroyed: until the
+// dialog's loop sees the ending, it keeps taking the notifications the worker
+// sends, and on a busy machine they can keep it from that until the end of
+// the range.
 void EndWith(HashJob& job, INT_PTR result) {
     job.dialogEnding = true;
+    job.stopRequested.store(true);
     ::EndDialog(job.dialog, result);
 }
 

@@ -505,7 +505,11 @@ TEST(CancelRace, CancelIsTakenWhileNotificationsKeepComing) {
     ASSERT_FALSE(recorder.shown.empty());
     EXPECT_EQ(recorder.shown.back().percent, 10u);
     EXPECT_EQ(recorder.stops, 1);
-    ASSERT_LT(log.bytes.size(), file.bytes().size());
+    // The cancel was taken with 11 %: the worker ends after that chunk and
+    // sends nothing more, even while the dialog's loop has not yet seen the end.
+    ASSERT_FALSE(recorder.sent.empty());
+    EXPECT_EQ(recorder.sent.back(), std::make_pair(static_cast<UINT>(WM_HASH_PROGRESS), static_cast<LPARAM>(11)));
+    ASSERT_LT(log.bytes.size() * 100, file.bytes().size() * 12);
     EXPECT_TRUE(std::equal(log.bytes.begin(), log.bytes.end(), file.bytes().begin()));
 }
 
