@@ -74,10 +74,9 @@ DWORD WINAPI HashWorker(LPVOID parameter) {
     return 0;
 }
 
-// The worker stops here, not only once the window is destroyed: until the
-// dialog's loop sees the ending, it keeps taking the notifications the worker
-// sends, and on a busy machine they can keep it from that until the end of
-// the range.
+// The worker is stopped here, not only once the window is destroyed: sent
+// notifications come before the dialog's loop notices the ending, so on a
+// busy machine a worker left running could hash on to the end of the range.
 void EndWith(HashJob& job, INT_PTR result) {
     job.dialogEnding = true;
     job.stopRequested.store(true);
