@@ -1,16 +1,15 @@
 // Published test vectors shared by the native and the Windows tests:
 // the RFC 1319/1320/1321 suites, the FIPS 180 examples, and the CRC
-// catalogue's check values read from crc-check-values.tsv.
+// catalogue's check values (crc_catalogue.h reads them).
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "crc_catalogue.h"
 #include "settings/crc_fields.h"
 #include "settings/settings.h"
 
@@ -100,58 +99,6 @@ inline const std::vector<Digest>& Digests() {
          "eb009c5c2c49aa2e4eadb217ad8cc09b"},
     };
     return v;
-}
-
-// One preset of the CRC catalogue with its published check value.
-struct CrcRow {
-    int index = 0;
-    std::string name;
-    unsigned width = 0;
-    std::string poly, init, xorout;
-    bool refin = false, refout = false;
-    uint64_t check = 0;
-    uint64_t residue = 0;
-};
-
-inline void PrintTo(const CrcRow& r, std::ostream* os) { *os << r.name; }
-
-// The rows of crc-check-values.tsv (comment lines and the header skipped).
-// An unreadable file gives no rows.
-inline std::vector<CrcRow> LoadCrcRows(const std::string& path) {
-    std::vector<CrcRow> rows;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#' || line.rfind("index", 0) == 0) continue;
-        std::istringstream f(line);
-        CrcRow r;
-        std::string refin, refout, check, residue;
-        std::getline(f, line, '\t');
-        r.index = std::atoi(line.c_str());
-        std::getline(f, r.name, '\t');
-        std::getline(f, line, '\t');
-        r.width = static_cast<unsigned>(std::atoi(line.c_str()));
-        std::getline(f, r.poly, '\t');
-        std::getline(f, r.init, '\t');
-        std::getline(f, refin, '\t');
-        std::getline(f, refout, '\t');
-        std::getline(f, r.xorout, '\t');
-        std::getline(f, check, '\t');
-        std::getline(f, residue, '\t');
-        r.refin = refin == "1";
-        r.refout = refout == "1";
-        r.check = std::strtoull(check.c_str(), nullptr, 16);
-        r.residue = std::strtoull(residue.c_str(), nullptr, 16);
-        rows.push_back(r);
-    }
-    return rows;
-}
-
-inline std::vector<CrcRow> CatalogueRows() {
-    static const std::vector<CrcRow> rows = LoadCrcRows(std::string(SUMVANE_TEST_DATA) +
-                                                        "/crc-check-values.tsv");
-    return rows;
 }
 
 using ::CrcSettings;

@@ -1,7 +1,6 @@
 """Ranges above 8192 bytes through sumhost.exe: hashed behind the progress
 dialog, cancelled from it, refused when the file is shorter than the range,
 or failed by a file cut during the run."""
-import csv
 import os
 import re
 import subprocess
@@ -10,13 +9,13 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import crc_catalogue  # noqa: E402
 import sumhost  # noqa: E402
 
 MODIFIED = "Sumvane Error: It looks like the file was modified in the background"
 SHORTER = "Sumvane Error: The file is shorter than the range (10000 bytes)"
 BIG = 64 << 20
 
-TSV = os.path.join(sumhost.ROOT, "tests", "data", "crc-check-values.tsv")
 
 
 def reflect(value, width):
@@ -84,14 +83,13 @@ class ReferenceModel(unittest.TestCase):
     """The reference CRC used below gives the catalogue's check values."""
 
     def test_catalogue_check_values(self):
-        with open(TSV) as f:
-            rows = [r for r in csv.DictReader((l for l in f if not l.startswith("#")), delimiter="\t")]
+        rows = crc_catalogue.rows()
         self.assertEqual(len(rows), 97)
         for r in rows:
-            with self.subTest(r["name"]):
-                got = crc_model(b"123456789", int(r["width"]), int(r["poly"], 16), int(r["init"], 16),
-                                r["refin"] == "1", r["refout"] == "1", int(r["xorout"], 16))
-                self.assertEqual(got, int(r["check"], 16))
+            with self.subTest(r.name):
+                got = crc_model(b"123456789", r.width, int(r.poly, 16), int(r.init, 16),
+                                r.refin, r.refout, int(r.xorout, 16))
+                self.assertEqual(got, r.check)
 
 
 class BackgroundRun(unittest.TestCase):

@@ -10,6 +10,7 @@ import random
 import unittest
 import zlib
 
+import crc_catalogue
 import sumhost
 
 setUpModule = sumhost.own_display
@@ -21,15 +22,7 @@ CRC32 = "03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)"
 
 
 def catalogue():
-    rows = []
-    with open(os.path.join(sumhost.ROOT, "tests", "data", "crc-check-values.tsv")) as f:
-        for line in f:
-            if line.startswith(("#", "index")) or not line.strip():
-                continue
-            i, name, width, poly, init, refin, refout, xorout, check, residue = line.rstrip("\n").split("\t")
-            rows.append(dict(index=int(i), name=name, width=int(width), poly=poly, check=int(check, 16),
-                             residue=int(residue, 16)))
-    return rows
+    return [r._asdict() for r in crc_catalogue.rows()]
 
 
 def crc_text(width, value):

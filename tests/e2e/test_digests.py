@@ -1,12 +1,12 @@
 """A confirmed run computes each of the nine algorithms as published: the
 message digests over "abc" (the RFC 1319/1320/1321 test suites and the FIPS 180
 examples), the two CRCs over 123456789 (the catalogue's check values)."""
-import csv
 import os
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import crc_catalogue  # noqa: E402
 import sumhost  # noqa: E402
 
 ABC = {
@@ -21,16 +21,12 @@ ABC = {
               "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f",
 }
 ALL_BUTTON = 1029  # the dialog's "All"
-TSV = os.path.join(sumhost.ROOT, "tests", "data", "crc-check-values.tsv")
 
 
 def catalogue(name):
     """(index, width, check) of the catalogue row called `name`."""
-    with open(TSV, newline="") as f:
-        for row in csv.reader((l for l in f if not l.startswith("#")), delimiter="\t"):
-            if row[1] == name:
-                return int(row[0]), int(row[2]), int(row[8], 16)
-    raise KeyError(name)
+    r = crc_catalogue.row(name)
+    return r.index, r.width, r.check
 
 
 class DigestRun(sumhost.CleanSettings):

@@ -2,10 +2,9 @@
 created, awkward clipboards, over-long and pasted field texts, and every
 preset of the catalogue accepted in turn over the nine characters 123456789."""
 import concurrent.futures
-import csv
-import os
 import unittest
 
+import crc_catalogue
 import sumhost
 from sumhost import ALGORITHM_BOXES, WIDTH, POLY, INIT, XOROUT, ERROR_TITLE as TITLE
 
@@ -14,7 +13,6 @@ tearDownModule = sumhost.release_display
 
 LABELS = {WIDTH: "cm_width", POLY: "cm_poly", INIT: "cm_init", XOROUT: "cm_xorot"}
 MD5_CHECK = "25f9e794323b453885f5181f1b624d0b"  # RFC 1321 digest of 123456789
-TSV = os.path.join(sumhost.ROOT, "tests", "data", "crc-check-values.tsv")
 
 
 def only(*boxes):
@@ -115,12 +113,11 @@ class Inputs(sumhost.FreshSettings):
                 self.assertNotIn("--- results", r.lines)
 
     def test_every_preset_accepted_gives_its_check_value(self):
-        with open(TSV, newline="") as f:
-            rows = [r for r in csv.reader((l for l in f if not l.startswith("#")), delimiter="\t")][1:]
+        rows = crc_catalogue.rows()
         self.assertEqual(len(rows), 97)
 
         def one(row):
-            index, name, width, check = int(row[0]), row[1], int(row[2]), int(row[8], 16)
+            index, name, width, check = row.index, row.name, row.width, row.check
             r = sumhost.run(self.file, "--preset", index, "--auto", "ok", *only(1024))
             return index, name, width, check, r
 

@@ -5,9 +5,9 @@ each case.
 
 Expected values are the catalogue's published parameters, check value and
 residue of CRC-16/IBM-SDLC (tests/data/crc-check-values.tsv)."""
-import os
 import unittest
 
+import crc_catalogue
 import sumhost
 
 setUpModule = sumhost.own_display
@@ -17,15 +17,6 @@ SDLC = "CRC-16/IBM-SDLC (0x1021)"
 SDLC_CHECK = 0x906E
 SDLC_MODEL = ('width=16 poly=0x1021 init=0xffff refin=true refout=true xorout=0xffff check=0x906e '
               'residue=0xf0b8 name="CRC-16/IBM-SDLC"')
-
-
-def published(name):
-    with open(os.path.join(sumhost.ROOT, "tests", "data", "crc-check-values.tsv")) as f:
-        for line in f:
-            cols = line.rstrip("\n").split("\t")
-            if len(cols) > 9 and cols[1] == name:
-                return cols
-    raise AssertionError("no catalogue row " + name)
 
 
 def steps(run):
@@ -69,15 +60,15 @@ class UseFoundCrc(sumhost.FreshSettings):
                                             "CmInit": ("REG_SZ", "0xffff"), "CmXorOut": ("REG_SZ", "0xffff")})
 
         r = self.host("--auto", "ok", "--dump-dialog")
-        _, name, width, poly, init, refin, refout, xorout, check, _ = published("CRC-16/IBM-SDLC")
-        box = {"1": "checked", "0": "unchecked"}
+        sdlc = crc_catalogue.row("CRC-16/IBM-SDLC")
+        box = {True: "checked", False: "unchecked"}
         dialog = sumhost.dialog_values(r)
         self.assertEqual(dialog[1024], "checked")
         self.assertEqual([dialog[i] for i in (sumhost.WIDTH, sumhost.POLY, sumhost.INIT, sumhost.REFIN,
                                               sumhost.REFOUT, sumhost.XOROUT)],
-                         [width, poly, init, box[refin], box[refout], xorout])
-        self.assertEqual(r.result_values()["CRC<T>"], sumhost.crc_text(16, int(check, 16)))
-        self.assertEqual(int(check, 16), SDLC_CHECK)
+                         [str(sdlc.width), sdlc.poly, sdlc.init, box[sdlc.refin], box[sdlc.refout], sdlc.xorout])
+        self.assertEqual(r.result_values()["CRC<T>"], sumhost.crc_text(16, sdlc.check))
+        self.assertEqual(sdlc.check, SDLC_CHECK)
 
     def test_use_as_crct_ticks_crct_and_never_stores_the_toggled_case(self):
         sumhost.set_value("Algorithms", "REG_DWORD", 4)  # MD5 alone

@@ -6,13 +6,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "crc_catalogue.h"
 
 namespace {
 
@@ -95,45 +95,19 @@ TEST(PresetCatalogue, RowsPerWidth) {
     EXPECT_EQ(counted, expected);
 }
 
-// The published catalogue's parameters, one row per preset in preset order.
-struct PublishedRow {
-    std::string index, name, width, poly, init, refin, refout, xorout;
-};
-
-std::vector<PublishedRow> ReadPublished() {
-    std::ifstream in(SUMVANE_TEST_DATA "/crc-check-values.tsv");
-    std::vector<PublishedRow> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#' || line.rfind("index\t", 0) == 0) continue;
-        std::istringstream fields(line);
-        PublishedRow r;
-        std::getline(fields, r.index, '\t');
-        std::getline(fields, r.name, '\t');
-        std::getline(fields, r.width, '\t');
-        std::getline(fields, r.poly, '\t');
-        std::getline(fields, r.init, '\t');
-        std::getline(fields, r.refin, '\t');
-        std::getline(fields, r.refout, '\t');
-        std::getline(fields, r.xorout, '\t');
-        rows.push_back(r);
-    }
-    return rows;
-}
-
 TEST(PresetCatalogue, EqualsThePublishedParametersRowByRow) {
-    const std::vector<PublishedRow> published = ReadPublished();
+    const std::vector<vectors::CrcRow> published = vectors::CatalogueRows();
     ASSERT_EQ(published.size(), CrcPresetCount);
     for (size_t i = 0; i < CrcPresetCount; ++i) {
         const CrcPreset& p = CrcPresets[i];
-        const PublishedRow& r = published[i];
-        EXPECT_EQ(r.index, std::to_string(i));
+        const vectors::CrcRow& r = published[i];
+        EXPECT_EQ(r.index, static_cast<int>(i));
         EXPECT_EQ(r.name, p.name) << "row " << i;
-        EXPECT_EQ(r.width, std::to_string(p.width)) << Describe(i);
+        EXPECT_EQ(r.width, p.width) << Describe(i);
         EXPECT_EQ(r.poly, p.poly) << Describe(i);
         EXPECT_EQ(r.init, p.init) << Describe(i);
-        EXPECT_EQ(r.refin, p.refin ? "1" : "0") << Describe(i);
-        EXPECT_EQ(r.refout, p.refout ? "1" : "0") << Describe(i);
+        EXPECT_EQ(r.refin, p.refin) << Describe(i);
+        EXPECT_EQ(r.refout, p.refout) << Describe(i);
         EXPECT_EQ(r.xorout, p.xorout) << Describe(i);
     }
 }
