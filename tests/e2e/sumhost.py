@@ -240,38 +240,23 @@ def dialog_values(run):
     return out
 
 
+XVFB = os.path.join(ROOT, "scripts", "lib", "xvfb")
+
+
 def start_xvfb(screen="1280x1024x24"):
-    """A private Xvfb on a display number it picks itself (-displayfd); returns (process, ":N")."""
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    with os.fdopen(r) as f:
-        ready, _, _ = select.select([f], [], [], 30)
-        number = f.readline().strip() if ready else ""
-    if not number:
-        proc.kill()
-        proc.wait()
-        raise RuntimeError("Xvfb did not report a display within 30 s")
-    return proc, ":" + number
+    """A private Xvfb on a display number it picks itself (scripts/lib/xvfb); returns (pid, ":N")."""
+    proc = subprocess.run([XVFB, "start", screen, "sumhost.py"], stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True)
+    if proc.returncode != 0:
+        raise RuntimeError(proc.stderr.strip() or "scripts/lib/xvfb start failed")
+    pid, display = proc.stdout.split()
+    return int(pid), display
 
 
-def _x_clients(display):
-    """Connections the display's socket has accepted."""
-    path = "/tmp/.X11-unix/X" + display.lstrip(":")
-    with open("/proc/net/unix") as f:
-        rows = [l.split() for l in f.readlines()[1:]]
-    return sum(1 for r in rows if len(r) >= 8 and r[5] == "03" and r[7] in (path, "@" + path))
-
-
-def stop_xvfb(proc, display):
-    """Ends an Xvfb of start_xvfb once no client holds it any more (at most 20 s): Wine's
-    desktop process outlives the last program by a moment and would report the lost server."""
-    deadline = time.monotonic() + 20
-    while _x_clients(display) and time.monotonic() < deadline:
-        time.sleep(0.1)
-    proc.terminate()
-    proc.wait()
+def stop_xvfb(pid, display):
+    """Ends an Xvfb of start_xvfb once no client holds it any more (scripts/lib/xvfb bounds
+    the waits and says what it waited for)."""
+    subprocess.run([XVFB, "stop", str(pid), display], stdin=subprocess.DEVNULL)
 
 
 _display = None
