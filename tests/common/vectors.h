@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "settings/crc_fields.h"
 #include "settings/settings.h"
 
 namespace vectors {
