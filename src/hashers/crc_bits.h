@@ -1,6 +1,7 @@
 // The bit arithmetic of a Rocksoft-model CRC register, from which every
 // engine, table, fold constant and residue is derived: one bit reversal and
-// one bit step. Nothing here runs in a bulk loop; the loops use the tables.
+// one bit step. Nothing here runs in a bulk loop; the loops use the tables,
+// so only the step is inline (the model's own byte loop runs it).
 #pragma once
 
 #include <cstdint>
@@ -12,19 +13,7 @@ constexpr uint64_t WidthMask(unsigned width) {
 
 // `value` with its low n bits in reverse order, the bits from n upward kept.
 // n of 0 or less gives the value unchanged; n above 64 counts as 64.
-constexpr uint64_t Reflect(uint64_t value, int n) {
-    if (n <= 0) return value;
-    if (n > 64) n = 64;
-    uint64_t v = value;
-    v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
-    v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
-    v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
-    v = ((v >> 8) & 0x00FF00FF00FF00FFu) | ((v & 0x00FF00FF00FF00FFu) << 8);
-    v = ((v >> 16) & 0x0000FFFF0000FFFFu) | ((v & 0x0000FFFF0000FFFFu) << 16);
-    v = (v >> 32) | (v << 32);
-    const uint64_t low = v >> (64 - n);
-    return n == 64 ? low : (value & ~WidthMask(static_cast<unsigned>(n))) | low;
-}
+uint64_t Reflect(uint64_t value, int n);
 
 namespace sumvane::crc {
 
@@ -48,10 +37,7 @@ constexpr uint64_t FeedByte(uint64_t reg, uint64_t byte, unsigned width, uint64_
 // Entry i (0..255) of the one-lookup-per-byte table in the working form of
 // crc_kernel.h, but with an unreflected register left in the low `width`
 // bits: the byte step from a zero register, for the byte that indexes entry i
-// (bit reversed when reflected).
-constexpr uint64_t ByteTableEntry(unsigned i, unsigned width, uint64_t poly, bool reflected) {
-    if (!reflected) return FeedByte(0, i, width, poly);
-    return Reflect(FeedByte(0, Reflect(i, 8), width, poly), static_cast<int>(width));
-}
+// (bit reversed when reflected). Width 8..64.
+uint64_t ByteTableEntry(unsigned i, unsigned width, uint64_t poly, bool reflected);
 
 }  // namespace sumvane::crc
