@@ -1,6 +1,7 @@
 // Placement of a window centred over another, kept on the screen: the centre
 // formula alone can put part of a window off the monitor (the results window,
 // wider than a default console, would start left of the screen's edge).
+// Portable arithmetic; on_screen_win.h applies it to windows.
 #pragma once
 
 struct ScreenRect {

@@ -1,22 +1,15 @@
 #include "hashers/crc32_table.h"
 
+#include "hashers/crc_bits.h"
 #include "settings/settings.h"
 
 using sumvane::crc::CrcPath;
-
-uint32_t Reflect32(uint32_t v) {
-    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
-    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
-    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
-    v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
-    return (v >> 16) | (v << 16);
-}
 
 TBaseCRC32::TBaseCRC32(const char* displayName, uint32_t polynomial, uint32_t init, bool reflect,
                        uint32_t xorOut)
     : CHasher(displayName),
       poly(polynomial),
-      crc(reflect ? Reflect32(init) : init),
+      crc(reflect ? static_cast<uint32_t>(Reflect(init, 32)) : init),
       xorout(xorOut),
       reflected(reflect),
       kernel_(sumvane::crc::MakeKernel(32, polynomial, reflect)) {
@@ -24,12 +17,8 @@ TBaseCRC32::TBaseCRC32(const char* displayName, uint32_t polynomial, uint32_t in
 }
 
 void TBaseCRC32::BuildTable() {
-    for (uint32_t i = 0; i < 256; ++i) {
-        const uint32_t b = reflected ? (Reflect32(i) >> 24) : i;
-        uint32_t e = b << 24;
-        for (int k = 0; k < 8; ++k) e = (e & 0x80000000u) ? (e << 1) ^ poly : (e << 1);
-        table[i] = reflected ? Reflect32(e) : e;
-    }
+    for (unsigned i = 0; i < 256; ++i)
+        table[i] = static_cast<uint32_t>(sumvane::crc::ByteTableEntry(i, 32, poly, reflected));
 }
 
 void TBaseCRC32::UpdateReference(const void* data, uint32_t length) {

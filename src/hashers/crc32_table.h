@@ -64,6 +64,3 @@ public:
     TCRC32ANY();
     explicit TCRC32ANY(const CrcParameters& p);
 };
-
-// The low 32 bits of `value` in reverse order.
-uint32_t Reflect32(uint32_t value);

@@ -1,5 +1,6 @@
 #include "hashers/crc_fold.h"
 
+#include "hashers/crc_bits.h"
 #include "hashers/crc_kernel.h"
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
@@ -27,12 +28,8 @@ namespace sumvane::crc::detail {
 
 namespace {
 
-// x^e mod G, G = x^64 + p64, by the bit step over zero bits from x^64.
-uint64_t PowerMod(unsigned e, uint64_t p64) {
-    uint64_t r = p64;  // x^64 mod G
-    for (unsigned i = 64; i < e; ++i) r = (r >> 63) ? (r << 1) ^ p64 : (r << 1);
-    return r;
-}
+// x^e mod G, G = x^64 + p64: the bit step over e zero bits from 1.
+uint64_t PowerMod(unsigned e, uint64_t p64) { return ShiftZeroBits(1, e, 64, p64); }
 
 }  // namespace
 
@@ -40,10 +37,10 @@ FoldConstants MakeFoldConstants(unsigned width, uint64_t poly, bool reflected) {
     const uint64_t p64 = poly << (64 - width);
     FoldConstants k;
     if (reflected) {
-        k.by4[0] = Reverse64(PowerMod(575, p64));
-        k.by4[1] = Reverse64(PowerMod(511, p64));
-        k.by1[0] = Reverse64(PowerMod(191, p64));
-        k.by1[1] = Reverse64(PowerMod(127, p64));
+        k.by4[0] = Reflect(PowerMod(575, p64), 64);
+        k.by4[1] = Reflect(PowerMod(511, p64), 64);
+        k.by1[0] = Reflect(PowerMod(191, p64), 64);
+        k.by1[1] = Reflect(PowerMod(127, p64), 64);
     } else {
         k.by4[0] = PowerMod(512, p64);
         k.by4[1] = PowerMod(576, p64);

@@ -1,24 +1,16 @@
 #include "hashers/crc_kernel.h"
 
+#include "hashers/crc_bits.h"
 #include "hashers/crc_fold.h"
 
 namespace sumvane::crc {
 
-uint64_t Reverse64(uint64_t v) {
-    v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
-    v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
-    v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
-    v = ((v >> 8) & 0x00FF00FF00FF00FFu) | ((v & 0x00FF00FF00FF00FFu) << 8);
-    v = ((v >> 16) & 0x0000FFFF0000FFFFu) | ((v & 0x0000FFFF0000FFFFu) << 16);
-    return (v >> 32) | (v << 32);
-}
-
 uint64_t Kernel::FromModel(uint64_t m) const {
-    return reflected_ ? Reverse64(m) >> (64 - width_) : m << (bits_ - width_);
+    return reflected_ ? Reflect(m, 64) >> (64 - width_) : m << (bits_ - width_);
 }
 
 uint64_t Kernel::ToModel(uint64_t w) const {
-    return reflected_ ? Reverse64(w) >> (64 - width_) : w >> (bits_ - width_);
+    return reflected_ ? Reflect(w, 64) >> (64 - width_) : w >> (bits_ - width_);
 }
 
 namespace {
@@ -38,23 +30,11 @@ class TableKernel final : public Kernel {
 public:
     TableKernel(unsigned width, uint64_t poly, bool reflected)
         : Kernel(width, reflected, kBits), fold_(detail::MakeFoldConstants(width, poly, reflected)) {
-        // The byte table: the bit step, eight times per entry.
-        if (reflected) {
-            const R rpoly = static_cast<R>(Reverse64(poly) >> (64 - width));
-            for (unsigned i = 0; i < 256; ++i) {
-                R c = static_cast<R>(i);
-                for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<R>((c >> 1) ^ rpoly) : static_cast<R>(c >> 1);
-                table_[0][i] = c;
-            }
-        } else {
-            const R npoly = static_cast<R>(poly << (kBits - width));
-            for (unsigned i = 0; i < 256; ++i) {
-                R c = static_cast<R>(static_cast<R>(i) << (kBits - 8));
-                for (int k = 0; k < 8; ++k)
-                    c = (c >> (kBits - 1)) ? static_cast<R>(static_cast<R>(c << 1) ^ npoly) : static_cast<R>(c << 1);
-                table_[0][i] = c;
-            }
-        }
+        // The byte table: each byte fed to a zero register by the model's step;
+        // the unreflected form moves to the top of the word.
+        const unsigned up = reflected ? 0 : kBits - width;
+        for (unsigned i = 0; i < 256; ++i)
+            table_[0][i] = static_cast<R>(ByteTableEntry(i, width, poly, reflected) << up);
         // table_[k][b]: byte b followed by k zero bytes, by the byte step.
         for (unsigned k = 1; k < kSlices; ++k)
             for (unsigned i = 0; i < 256; ++i) {

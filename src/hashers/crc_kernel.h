@@ -11,9 +11,9 @@
 // (unreflected, in the low `width` bits). For the 32-bit table engine the
 // working form is exactly its `crc` field.
 //
-// Every table and constant is derived from the bit-wise step at construction:
-// the byte table by eight conditional shift-and-XOR steps per entry, the
-// slicing tables by running the byte step over zero bytes, the folding
+// Every table and constant is derived at construction from the model's bit
+// step (crc_bits.h): the byte table by feeding each byte to a zero register,
+// the slicing tables by running the byte table over zero bytes, the folding
 // constants by running the bit step over zero bits.
 #pragma once
 
@@ -64,8 +64,5 @@ protected:
 // `poly` in the model's form (top term omitted, cut to the width); width 8..64.
 // Allocates about 16 KiB (width up to 32) or 32 KiB of tables.
 std::unique_ptr<const Kernel> MakeKernel(unsigned width, uint64_t poly, bool reflected);
-
-// All 64 bits in reverse order.
-uint64_t Reverse64(uint64_t v);
 
 }  // namespace sumvane::crc

@@ -6,28 +6,6 @@
 
 using sumvane::crc::CrcPath;
 
-uint64_t WidthMask(unsigned width) {
-    return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
-}
-
-uint64_t Reflect(uint64_t value, int n) {
-    if (n <= 0) return value;
-    if (n > 64) n = 64;
-    uint64_t low = 0;
-    uint64_t v = value;
-    for (int j = 0; j < n; ++j, v >>= 1) low = (low << 1) | (v & 1);
-    return (n == 64) ? low : ((value & ~WidthMask(static_cast<unsigned>(n))) | low);
-}
-
-namespace {
-inline unsigned ReverseByte(unsigned b) {
-    b = ((b & 0xF0u) >> 4) | ((b & 0x0Fu) << 4);
-    b = ((b & 0xCCu) >> 2) | ((b & 0x33u) << 2);
-    b = ((b & 0xAAu) >> 1) | ((b & 0x55u) << 1);
-    return b;
-}
-}  // namespace
-
 CRCModel::CRCModel() : CRCModel(CrcParametersFrom(CurrentSettings)) {}
 
 CRCModel::CRCModel(const CrcParameters& p) : CHasher("CRC<T>") {
@@ -35,8 +13,7 @@ CRCModel::CRCModel(const CrcParameters& p) : CHasher("CRC<T>") {
     // settings store keep the width in range.
     assert(p.width >= 8 && p.width <= 64);
     cm_width = p.width;
-    width_mask = WidthMask(cm_width);
-    top_bit = uint64_t{1} << (cm_width - 1);
+    const uint64_t width_mask = WidthMask(cm_width);
     cm_poly = p.poly & width_mask;
     cm_xorot = p.xorout & width_mask;
     cm_register = p.init & width_mask;
@@ -46,12 +23,8 @@ CRCModel::CRCModel(const CrcParameters& p) : CHasher("CRC<T>") {
 }
 
 void CRCModel::UpdateByte(uint64_t value) {
-    if (cm_refin) value = ReverseByte(static_cast<unsigned>(value & 0xFF));
-    cm_register ^= value << (cm_width - 8);
-    for (int k = 0; k < 8; ++k) {
-        cm_register = (cm_register & top_bit) ? (cm_register << 1) ^ cm_poly : (cm_register << 1);
-        cm_register &= width_mask;
-    }
+    if (cm_refin) value = Reflect(value & 0xFF, 8);
+    cm_register = sumvane::crc::FeedByte(cm_register, value, cm_width, cm_poly);
 }
 
 void CRCModel::Update(const void* data, uint32_t length) {
@@ -70,4 +43,13 @@ void CRCModel::Finish() {
     if (cm_refot) value = Reflect(value, static_cast<int>(cm_width));
     value ^= cm_xorot;
     result = CrcValueToText(cm_width, value);
+}
+
+uint64_t CrcResidue(unsigned width, uint64_t poly, bool refin, bool refout, uint64_t xorout) {
+    // The register started from xorout and fed `width` zero bits, in the
+    // unreflected form; the reflections put it into the engine's own form.
+    const int n = static_cast<int>(width);
+    const uint64_t start = (refout ? Reflect(xorout, n) : xorout) & WidthMask(width);
+    const uint64_t reg = sumvane::crc::ShiftZeroBits(start, width, width, poly);
+    return refin ? Reflect(reg, n) : reg;
 }

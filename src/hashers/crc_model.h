@@ -8,16 +8,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "hashers/crc_bits.h"
 #include "hashers/crc_kernel.h"
 #include "hashers/crc_params.h"
 #include "hashers/hasher.h"
-
-// The low `width` bits set; all ones for 64.
-uint64_t WidthMask(unsigned width);
-
-// `value` with its low n bits in reverse order, the bits from n upward kept.
-// n of 0 or less gives the value unchanged.
-uint64_t Reflect(uint64_t value, int n);
 
 // "CRC<T>": the Rocksoft-model CRC with the six parameters read at
 // construction (width 8..64; poly, init and xorout cut to the width; refin,
@@ -32,7 +26,8 @@ public:
     void Update(const void* data, uint32_t length) override;
     void Finish() override;
 
-    // Feeds one byte (0..255), exactly as the model's description does it.
+    // Feeds one byte (0..255), exactly as the model's description does it:
+    // the bit step of crc_bits.h, from which every table is derived too.
     void UpdateByte(uint64_t value);
     // Makes Update run one loop only (tests, benchmark); Automatic is the
     // default, Reference is UpdateByte for every byte.
@@ -47,10 +42,13 @@ private:
     bool cm_refot;
     uint64_t cm_poly;
     uint64_t cm_xorot;
-    uint64_t width_mask;
-    uint64_t top_bit;
     uint64_t cm_register;
     std::unique_ptr<const sumvane::crc::Kernel> kernel_;
     sumvane::crc::CrcPath path_ = sumvane::crc::CrcPath::Automatic;
     sumvane::crc::CrcPath ran_ = sumvane::crc::CrcPath::Automatic;
 };
+
+// The catalogue's residue of a CRC: the register after an error-free codeword,
+// reflected when refout, before the final XOR. Width 8..64; poly and xorout
+// cut to the width.
+uint64_t CrcResidue(unsigned width, uint64_t poly, bool refin, bool refout, uint64_t xorout);

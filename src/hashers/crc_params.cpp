@@ -6,9 +6,9 @@
 CrcParameters CrcParametersFrom(const CSettings& s) {
     CrcParameters p;
     p.width = s.CmWidth;
-    p.poly = ParseNumber(s.CmPoly, -1, nullptr);
-    p.xorout = ParseNumber(s.CmXorOut, -1, nullptr);
-    p.init = ParseNumber(s.CmInit, -1, nullptr);
+    p.poly = ParseNumber(s.CmPoly);
+    p.xorout = ParseNumber(s.CmXorOut);
+    p.init = ParseNumber(s.CmInit);
     p.refin = s.CmRefIn;
     p.refout = s.CmRefOut;
     return p;

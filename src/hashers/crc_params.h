@@ -17,6 +17,6 @@ struct CrcParameters {
 };
 
 // CmWidth, CmRefIn and CmRefOut as they are; CmPoly, CmXorOut and CmInit, in
-// that order, through ParseNumber without a control. Throws runtime_error
+// that order, through ParseNumber. Throws runtime_error
 // "invalid numeric value" for the first text that is no number.
 CrcParameters CrcParametersFrom(const CSettings& settings);

@@ -10,6 +10,11 @@
 std::unique_ptr<CHasher> CreateHasher(unsigned index) { return CreateHasher(index, CurrentSettings); }
 
 std::unique_ptr<CHasher> CreateHasher(unsigned index, const CSettings& settings) {
+    // Only "CRC<T>" reads the settings, and its texts are parsed only then.
+    return CreateHasher(index, index == kCRCT ? CrcParametersFrom(settings) : CrcParameters{});
+}
+
+std::unique_ptr<CHasher> CreateHasher(unsigned index, const CrcParameters& crc) {
     switch (index) {
         case kMD2: return std::make_unique<CMD2Hash>();
         case kMD4: return std::make_unique<CMD4Hash>();
@@ -21,9 +26,8 @@ std::unique_ptr<CHasher> CreateHasher(unsigned index, const CSettings& settings)
         case kCRC32: return std::make_unique<TCRC32MPEG>();
         case kCRCT:
             // The table engine serves the one shape it can represent.
-            if (settings.CmWidth == 32 && settings.CmRefIn == settings.CmRefOut)
-                return std::make_unique<TCRC32ANY>(CrcParametersFrom(settings));
-            return std::make_unique<CRCModel>(CrcParametersFrom(settings));
+            if (crc.width == 32 && crc.refin == crc.refout) return std::make_unique<TCRC32ANY>(crc);
+            return std::make_unique<CRCModel>(crc);
         default: throw std::runtime_error("Unknown hasher");
     }
 }

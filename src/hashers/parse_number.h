@@ -3,12 +3,16 @@
 // whole text consumed (leading white space allowed, trailing not). Out-of-range
 // values saturate as the conversion gives them; a leading "-" reads as signed
 // and gives the two's complement.
-//
-// Invalid text throws runtime_error "invalid numeric value" when controlName is
-// null, otherwise CCtlException(controlName, ": invalid numeric value", controlId).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-uint64_t ParseNumber(const std::string& text, int32_t controlId, const char* controlName);
+// The number, or nothing for a text that is none (empty, no digits, anything
+// after them, an embedded NUL). Never throws.
+std::optional<uint64_t> TryParseNumber(const std::string& text);
+
+// The number; a text that is none throws runtime_error "invalid numeric
+// value". A caller that names a field turns that into its own error.
+uint64_t ParseNumber(const std::string& text);

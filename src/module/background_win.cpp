@@ -11,8 +11,8 @@
 #include <string>
 
 #include "common/module_state.h"
+#include "common/on_screen_win.h"
 #include "common/win_handles.h"
-#include "common/win_placement.h"
 #include "module/background_observer.h"
 #include "module/progress_plan.h"
 #include "module/range.h"

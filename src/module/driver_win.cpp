@@ -10,9 +10,10 @@
 #include "common/module_state.h"
 #include "hashers/factory.h"
 #include "module/background.h"
+#include "module/hash_range.h"
 #include "module/host_gate.h"
 #include "module/host_records.h"
-#include "module/identify.h"
+#include "module/identify_run.h"
 #include "module/input_file.h"
 #include "module/range.h"
 #include "results/report.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-// Steps 3 to 17 of a run. Everything acquired here is a local whose
+// A run, from refusing an empty file to showing the results window, once the
+// host has given the file's record. Everything acquired here is a local whose
 // destruction order (report, file, hashers, key) is the release order, on the
 // normal path and while an exception unwinds alike.
 void RunSteps(const sumvane::host::HostFileInfo& info) {

@@ -6,7 +6,6 @@
 #include "hashers/crc_model.h"
 #include "results/identify.h"
 #include "results/report.h"
-#include "settings/crc_fields.h"
 #include "settings/presets.h"
 
 namespace {

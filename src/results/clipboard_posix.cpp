@@ -1,5 +1,7 @@
 // Native builds have no clipboard; tests put what it would hold here.
-#include "results/report.h"
+#include "results/clipboard.h"
+
+#include <utility>
 
 namespace {
 std::optional<std::string> g_clipboard;

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "results/report.h"
+#include "results/clipboard.h"
 
 namespace {
 

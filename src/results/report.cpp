@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+
+#include "results/clipboard.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ static_assert(sizeof(kHeader) - 1 == 165);
 constexpr char kLineFormat[] = "%s\\cf%d %*s\\cf%d: %s%s";
 constexpr char kHighlightFormat[] = "%s\\cf%d %*s\\cf%d: \\cf1\\ul\\b\\i %s\\i0\\b0\\ulnone%s";
 constexpr size_t kLineBuffer = 1024;
-constexpr size_t kClipboardLimit = 512;
-constexpr char kTrimmed[] = " \r\n\t";
 
 std::string ToUpperAscii(std::string text) {
     for (char& c : text)
@@ -41,27 +40,6 @@ std::string EscapeRtf(const char* text) {
         out += *p;
     }
     return out;
-}
-
-std::string ClipboardReference(const char* data, size_t size) {
-    if (!data) return {};
-    // Only the first 512 bytes matter: a text that reaches them is ignored.
-    const size_t scan = std::min(size, kClipboardLimit);
-    const void* zero = std::memchr(data, 0, scan);
-    const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : scan;
-    if (length >= kClipboardLimit) return {};
-    std::string text(data, length);
-    const size_t first = text.find_first_not_of(kTrimmed);
-    if (first == std::string::npos) return {};
-    const size_t last = text.find_last_not_of(kTrimmed);
-    return text.substr(first, last - first + 1);
-}
-
-std::string ClipboardValueText(const char* data, size_t size) {
-    if (!data) return {};
-    const size_t scan = std::min<size_t>(size, 65536);
-    const void* zero = std::memchr(data, 0, scan);
-    return std::string(data, zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : scan);
 }
 
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {

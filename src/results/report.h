@@ -1,12 +1,11 @@
 // What the results window shows: the finished hashers (borrowed), the file
-// name (borrowed), the hashed range and the clipboard's text at construction.
-// Render gives the complete RTF document; everything here but the clipboard
-// reading is plain text production.
+// name (borrowed), the hashed range and the clipboard's text at construction
+// (results/clipboard.h). Render gives the complete RTF document; everything
+// here but the clipboard reading is plain text production.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,29 +71,6 @@ std::string MakeRangeText(uint64_t start, uint64_t length);
 
 // `text` with a backslash written before each backslash, "{" and "}".
 std::string EscapeRtf(const char* text);
-
-// The reference text from raw clipboard data of `size` bytes: the text ends at
-// its first zero byte or at the end of the data, whichever comes first; one of
-// 512 characters or more gives the empty text; otherwise it is returned with
-// blanks, CR, LF and tabs removed from both ends. Never reads past `size`.
-std::string ClipboardReference(const char* data, size_t size);
-
-// The clipboard's 8-bit text through ClipboardReference, or the empty text
-// when there is none or it cannot be opened or locked. Only running out of
-// memory makes it throw.
-std::string ReadClipboardText();
-
-// The text a copied value is read from, out of raw clipboard data of `size`
-// bytes: up to its first zero byte, the end of the data or 65536 bytes,
-// whichever comes first, untrimmed. Never reads past `size`.
-std::string ClipboardValueText(const char* data, size_t size);
-
-// The clipboard's 8-bit text through ClipboardValueText, or the empty text
-// when there is none or it cannot be opened or locked.
-std::string ReadClipboardValueText();
-
-// Native builds only: what ReadClipboardText finds there (nullopt: no text).
-void SetNativeClipboardForTesting(std::optional<std::string> data);
 
 // Whole-text comparison in which ASCII letters match regardless of case.
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);

@@ -10,9 +10,10 @@
 #include <utility>
 
 #include "common/module_state.h"
-#include "common/win_placement.h"
+#include "common/on_screen_win.h"
 #include "res/resource.h"
 #include "results/answers.h"
+#include "results/clipboard.h"
 #include "results/clipboard_value.h"
 #include "results/clipboard_write.h"
 #include "results/results_window_internal.h"
@@ -32,9 +33,9 @@ constexpr UINT kMoveFlags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER;
 
 // The subclassing functions of the common controls of the module's manifest,
 // looked up by name while one window runs: only version 6 exports them by name
-// (earlier ones by ordinal, or not at all), and the module must still load and
-// show its results, without the keys, where they are missing. Any of them may be missing: the window
-// then works without its keys.
+// (earlier ones by ordinal, or not at all), and the module must still load
+// where they are missing. Any of them may be missing: the window then shows
+// its results without its keys.
 class SubclassApi {
 public:
     using SetFn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR);

@@ -1,12 +1,13 @@
 #include "settings/crc_fields.h"
 
-#include <utility>
+#include <memory>
+#include <optional>
 
-#include "common/ctl_exception.h"
 #include "hashers/crc_model.h"
 #include "hashers/factory.h"
 #include "hashers/parse_number.h"
 #include "res/resource.h"
+#include "settings/ctl_exception.h"
 #include "settings/presets.h"
 #include "settings/settings.h"
 
@@ -14,6 +15,20 @@ namespace {
 
 constexpr size_t kMaxFieldChars = 255;
 constexpr char kCheckInput[] = "123456789";
+
+// A control's text ends at its first NUL.
+std::string TrimmedField(const std::string& raw) { return TrimSpaces(raw.substr(0, raw.find('\0'))); }
+
+// The number a trimmed field text holds, or nothing; the one reading behind
+// OK's checks, the red-text rule and the preset match.
+std::optional<uint64_t> TryFieldNumber(const std::string& text) {
+    if (text.size() > kMaxFieldChars) return std::nullopt;
+    return TryParseNumber(text);
+}
+
+// The number field `raw` holds once trimmed, or nothing when it is empty or
+// holds none.
+std::optional<uint64_t> TryField(const std::string& raw) { return TryFieldNumber(TrimmedField(raw)); }
 
 }  // namespace
 
@@ -24,15 +39,15 @@ std::string TrimSpaces(const std::string& raw) {
 }
 
 std::string FieldText(const std::string& raw, int id, const char* label) {
-    // A control's text ends at its first NUL.
-    const std::string text = TrimSpaces(raw.substr(0, raw.find('\0')));
+    std::string text = TrimmedField(raw);
     if (text.empty()) throw CCtlException(label, " can't be empty", id);
     return text;
 }
 
 uint64_t FieldNumber(const std::string& text, int id, const char* label) {
-    if (text.size() > kMaxFieldChars) throw CCtlException(label, ": invalid numeric value", id);
-    return ParseNumber(text, id, label);
+    const std::optional<uint64_t> value = TryFieldNumber(text);
+    if (!value) throw CCtlException(label, ": invalid numeric value", id);
+    return *value;
 }
 
 CheckedCrcFields CheckCrcFields(const CrcFieldTexts& fields) {
@@ -65,54 +80,20 @@ bool IsFieldFit(int id, const std::string& raw) {
     case IDC_CM_XOROUT: break;
     default: return true;
     }
-    try {
-        const uint64_t value = FieldNumber(FieldText(raw, id, ""), id, "");
-        return value >= low && value <= high;
-    } catch (...) {
-        return false;
-    }
+    // An empty text holds no number either.
+    const std::optional<uint64_t> value = TryField(raw);
+    return value && *value >= low && *value <= high;
 }
 
 int MatchPreset(const CrcFieldTexts& fields) {
-    try {
-        const uint64_t width = FieldNumber(FieldText(fields.width, IDC_CM_WIDTH, "cm_width"), IDC_CM_WIDTH, "cm_width");
-        if (width < 8 || width > 64) return -1;
-        const uint64_t poly = FieldNumber(FieldText(fields.poly, IDC_CM_POLY, "cm_poly"), IDC_CM_POLY, "cm_poly");
-        const uint64_t init = FieldNumber(FieldText(fields.init, IDC_CM_INIT, "cm_init"), IDC_CM_INIT, "cm_init");
-        const uint64_t xorout =
-            FieldNumber(FieldText(fields.xorout, IDC_CM_XOROUT, "cm_xorot"), IDC_CM_XOROUT, "cm_xorot");
-        return FindPreset(width, poly, init, fields.refin, fields.refout, xorout);
-    } catch (...) {
-        // A field that cannot be read matches no preset.
-        return -1;
-    }
-}
-
-uint64_t CrcResidue(unsigned width, uint64_t poly, bool refin, bool refout, uint64_t xorout) {
-    // The register started from xorout and fed `width` zero bits, in the
-    // unreflected form; the reflections put it into the engine's own form.
-    const uint64_t mask = WidthMask(width);
-    const uint64_t top = uint64_t{1} << (width - 1);
-    uint64_t reg = (refout ? Reflect(xorout, static_cast<int>(width)) : xorout) & mask;
-    for (unsigned i = 0; i < width; ++i) reg = ((reg & top) ? (reg << 1) ^ poly : reg << 1) & mask;
-    return refin ? Reflect(reg, static_cast<int>(width)) : reg;
-}
-
-CSettings CrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin, bool refout,
-                      const std::string& xorout) {
-    CSettings settings = CSettings::Defaults();
-    settings.CmWidth = width;
-    settings.CmPoly = poly;
-    settings.CmInit = init;
-    settings.CmRefIn = refin;
-    settings.CmRefOut = refout;
-    settings.CmXorOut = xorout;
-    return settings;
-}
-
-std::unique_ptr<CHasher> CreateCrcHasher(unsigned width, const std::string& poly, const std::string& init,
-                                         bool refin, bool refout, const std::string& xorout) {
-    return CreateHasher(kCRCT, CrcSettings(width, poly, init, refin, refout, xorout));
+    // A field that cannot be read matches no preset.
+    const std::optional<uint64_t> width = TryField(fields.width);
+    if (!width || *width < 8 || *width > 64) return -1;
+    const std::optional<uint64_t> poly = TryField(fields.poly);
+    const std::optional<uint64_t> init = TryField(fields.init);
+    const std::optional<uint64_t> xorout = TryField(fields.xorout);
+    if (!poly || !init || !xorout) return -1;
+    return FindPreset(*width, *poly, *init, fields.refin, fields.refout, *xorout);
 }
 
 std::vector<std::string> CheckTipLines(const CrcFieldTexts& fields) {
@@ -123,8 +104,14 @@ std::vector<std::string> CheckTipLines(const CrcFieldTexts& fields) {
         return {e.what()};
     }
     const auto width = static_cast<unsigned>(checked.width);
-    std::unique_ptr<CHasher> engine = CreateCrcHasher(width, checked.poly_text, checked.init_text, fields.refin,
-                                                      fields.refout, checked.xorout_text);
+    CrcParameters crc;
+    crc.width = width;
+    crc.poly = checked.poly;
+    crc.init = checked.init;
+    crc.xorout = checked.xorout;
+    crc.refin = fields.refin;
+    crc.refout = fields.refout;
+    std::unique_ptr<CHasher> engine = CreateHasher(kCRCT, crc);
     engine->Update(kCheckInput, sizeof(kCheckInput) - 1);
     engine->Finish();
     std::vector<std::string> lines{

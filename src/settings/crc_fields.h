@@ -1,7 +1,9 @@
 // The rules of the selection dialog's "CRC<T>" fields as plain functions over
 // the texts the fields hold, so they can be tested and fuzzed without a
 // window: the checks behind OK, the red-text rule, the preset match and the
-// check-value tip. The dialog only reads and writes its controls.
+// check-value tip. The dialog only reads and writes its controls. A field
+// that fails a check throws CCtlException (settings/ctl_exception.h); the
+// red-text rule and the preset match read the same numbers without throwing.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +35,13 @@ struct CheckedCrcFields {
 // `raw` with blanks (only the space character) removed from both ends.
 std::string TrimSpaces(const std::string& raw);
 
-// The trimmed text of field `id`; CCtlException(label, " can't be empty", id)
-// when nothing remains.
+// The trimmed text of field `id`, up to its first NUL; CCtlException(label,
+// " can't be empty", id) when nothing remains.
 std::string FieldText(const std::string& raw, int id, const char* label);
 
 // ParseNumber of a trimmed field text; a text above 255 characters is refused
-// as not a number rather than cut short.
+// as not a number rather than cut short. A text that is no number throws
+// CCtlException(label, ": invalid numeric value", id).
 uint64_t FieldNumber(const std::string& text, int id, const char* label);
 
 // OK's checks in their order: the four emptiness checks, the four parses, the
@@ -48,32 +51,15 @@ CheckedCrcFields CheckCrcFields(const CrcFieldTexts& fields);
 
 // The red-text rule of a CRC text field (1025, 1012, 1013 or 1026): false
 // (draw red) when its text is empty, no number or outside the field's bounds.
-// Any other id is never red.
+// Any other id is never red. Only running out of memory makes it throw.
 bool IsFieldFit(int id, const std::string& raw);
 
 // The catalogue row the list selects for these fields, or -1: none when the
-// width is not 8..64 or a field cannot be read.
+// width is not 8..64 or a field cannot be read. Only running out of memory
+// makes it throw.
 int MatchPreset(const CrcFieldTexts& fields);
 
 // The check-value tip of the fields as they stand, one entry per line:
 // "check: TEXT" (the CRC of "123456789"), "residue: TEXT" and, when the fields
 // equal a preset, its list text. For fields OK would refuse, OK's message alone.
 std::vector<std::string> CheckTipLines(const CrcFieldTexts& fields);
-
-// The catalogue's residue of a CRC: the register after an error-free codeword,
-// reflected when refout, before the final XOR.
-uint64_t CrcResidue(unsigned width, uint64_t poly, bool refin, bool refout, uint64_t xorout);
-
-#include <memory>
-
-#include "hashers/hasher.h"
-#include "settings/settings.h"
-
-// The default settings with these "CRC<T>" parameters.
-CSettings CrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin, bool refout,
-                      const std::string& xorout);
-
-// The "CRC<T>" engine CreateHasher builds for these parameters (texts as
-// ParseNumber reads them); CurrentSettings is not touched.
-std::unique_ptr<CHasher> CreateCrcHasher(unsigned width, const std::string& poly, const std::string& init,
-                                         bool refin, bool refout, const std::string& xorout);

@@ -15,11 +15,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/ctl_exception.h"
 #include "common/module_state.h"
-#include "common/win_placement.h"
+#include "common/on_screen_win.h"
 #include "res/resource.h"
 #include "settings/crc_fields.h"
+#include "settings/ctl_exception.h"
 #include "settings/presets.h"
 #include "settings/settings.h"
 

@@ -1,15 +1,18 @@
 // ParseNumber's acceptance table, run natively and under Wine: the module
-// relies on the C library of its own platform for the conversions.
+// relies on the C library of its own platform for the conversions. A dialog
+// field's number (FieldNumber) reads the same and names its field when it fails.
 // Include from exactly one test file per program.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "common/ctl_exception.h"
 #include "hashers/parse_number.h"
+#include "settings/crc_fields.h"
+#include "settings/ctl_exception.h"
 
 namespace {
 
@@ -46,8 +49,9 @@ class ParseNumberAccepts : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(ParseNumberAccepts, GivesValue) {
     const Accepted& c = GetParam();
-    EXPECT_EQ(ParseNumber(c.text, -1, nullptr), c.value) << '"' << c.text << '"';
-    EXPECT_EQ(ParseNumber(c.text, 1025, "cm_width"), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(ParseNumber(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(TryParseNumber(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(FieldNumber(c.text, 1025, "cm_width"), c.value) << '"' << c.text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseNumberAccepts, ::testing::ValuesIn(kAccepted));
@@ -74,7 +78,7 @@ class ParseNumberRejects : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ParseNumberRejects, WithoutControlThrowsRuntimeError) {
     try {
-        ParseNumber(GetParam(), -1, nullptr);
+        ParseNumber(GetParam());
         FAIL() << "accepted \"" << GetParam() << '"';
     } catch (const CCtlException&) {
         FAIL() << "a control error without a control";
@@ -83,9 +87,11 @@ TEST_P(ParseNumberRejects, WithoutControlThrowsRuntimeError) {
     }
 }
 
-TEST_P(ParseNumberRejects, WithControlThrowsCtlException) {
+TEST_P(ParseNumberRejects, TryGivesNothing) { EXPECT_EQ(TryParseNumber(GetParam()), std::nullopt); }
+
+TEST_P(ParseNumberRejects, AsFieldThrowsCtlException) {
     try {
-        ParseNumber(GetParam(), 1026, "cm_poly");
+        FieldNumber(GetParam(), 1026, "cm_poly");
         FAIL() << "accepted \"" << GetParam() << '"';
     } catch (const CCtlException& e) {
         EXPECT_STREQ(e.what(), "cm_poly: invalid numeric value");
@@ -97,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseNumberRejects, ::testing::ValuesIn(kRejecte
 
 TEST(ParseNumberErrors, ControlErrorIsARuntimeErrorAndCopiesKeepIt) {
     try {
-        ParseNumber("x", 1025, "cm_width");
+        FieldNumber("x", 1025, "cm_width");
         FAIL();
     } catch (const std::runtime_error& e) {
         const auto* ctl = dynamic_cast<const CCtlException*>(&e);

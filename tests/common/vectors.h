@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "crc_catalogue.h"
-#include "settings/crc_fields.h"
 #include "settings/settings.h"
 
 namespace vectors {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/ctl_exception.h"
 #include "fuzz_check.h"
 #include "hashers/crc_model.h"
 #include "res/resource.h"
@@ -16,6 +15,7 @@
 #include "results/clipboard_value.h"
 #include "results/identify.h"
 #include "settings/crc_fields.h"
+#include "settings/ctl_exception.h"
 #include "settings/presets.h"
 
 namespace {

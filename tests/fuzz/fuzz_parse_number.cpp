@@ -1,15 +1,17 @@
 // ParseNumber on any bytes: it never crashes, and it accepts exactly what the
 // C library's base-0 rules read to the end, with the value a reference reader
-// of those rules gives (saturation included), both without and with a control.
+// of those rules gives (saturation included), as TryParseNumber does, and as a
+// dialog field's number does up to the field's 255 characters.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "common/ctl_exception.h"
 #include "fuzz_check.h"
 #include "hashers/parse_number.h"
+#include "settings/crc_fields.h"
+#include "settings/ctl_exception.h"
 
 namespace {
 
@@ -63,21 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::optional<uint64_t> plain;
     try {
-        plain = ParseNumber(text, -1, nullptr);
+        plain = ParseNumber(text);
     } catch (const CCtlException&) {
         FUZZ_CHECK(!"a control failure without a control");
     } catch (const std::runtime_error& e) {
         FUZZ_CHECK(std::string(e.what()) == "invalid numeric value");
     }
     FUZZ_CHECK(plain == expected);
+    FUZZ_CHECK(TryParseNumber(text) == expected);
 
     std::optional<uint64_t> field;
     try {
-        field = ParseNumber(text, 1012, "cm_poly");
+        field = FieldNumber(text, 1012, "cm_poly");
     } catch (const CCtlException& e) {
         FUZZ_CHECK(std::string(e.what()) == "cm_poly: invalid numeric value");
         FUZZ_CHECK(e.control_id == 1012);
     }
-    FUZZ_CHECK(field == expected);
+    FUZZ_CHECK(field == (text.size() > 255 ? std::nullopt : expected));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "fake_hasher.h"
 #include "fuzz_check.h"
 #include "hashers/hasher.h"
+#include "results/clipboard.h"
 #include "results/report.h"
 #include "rtf_reader.h"
 

@@ -182,9 +182,9 @@ TEST(TCRC32ANY, InvalidParameterTextThrows) {
     EXPECT_THROW(TCRC32ANY h, std::runtime_error);  // through the no-argument form
 }
 
-TEST(Reflect32, ReversesAll32Bits) {
-    EXPECT_EQ(Reflect32(0x04C11DB7), 0xEDB88320u);
-    EXPECT_EQ(Reflect32(1), 0x80000000u);
+TEST(Reflect, ReversesAll32Bits) {
+    EXPECT_EQ(Reflect(0x04C11DB7, 32), 0xEDB88320u);
+    EXPECT_EQ(Reflect(1, 32), 0x80000000u);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ctl_exception.h"
 #include "hashers/hasher.h"
 #include "res/resource.h"
+#include "settings/ctl_exception.h"
 #include "settings/presets.h"
 #include "vectors.h"
 
@@ -113,6 +113,16 @@ TEST(RedText, FollowsTheFieldBounds) {
     for (const Colour& c : cases) EXPECT_EQ(IsFieldFit(c.id, c.text), c.fit) << c.id << " \"" << c.text << "\"";
 }
 
+// The text a control holds ends at its first NUL, and one above 255
+// characters is no number, as OK reads them.
+TEST(RedText, ReadsTheFieldAsOkDoes) {
+    EXPECT_TRUE(IsFieldFit(IDC_CM_WIDTH, std::string("16\0zz", 5)));
+    EXPECT_FALSE(IsFieldFit(IDC_CM_WIDTH, std::string(" \0" "16", 4)));
+    EXPECT_TRUE(IsFieldFit(IDC_CM_INIT, std::string(255, '0')));
+    EXPECT_FALSE(IsFieldFit(IDC_CM_INIT, std::string(256, '0')));
+    EXPECT_TRUE(IsFieldFit(IDC_CM_POLY, std::string(250, ' ') + "1" + std::string(250, ' ')));
+}
+
 TEST(PresetMatch, NumbersNotTexts) {
     EXPECT_EQ(MatchPreset(Fields("32", "0x04c11db7", "0xffffffff", "0", false, false)), 87);
     EXPECT_EQ(MatchPreset(Fields("32", "79764919", "0xFFFFFFFF", "0xffffffff")), 84);
@@ -121,6 +131,13 @@ TEST(PresetMatch, NumbersNotTexts) {
     EXPECT_EQ(MatchPreset(Fields("12", "0x80f", "0", "0", false, true)), 28);
     EXPECT_EQ(MatchPreset(Fields("16", "0x8005", "", "0")), -1);
     EXPECT_EQ(MatchPreset(Fields("7", "0x8005", "0", "0")), -1);
+    // Any field that OK would not read matches nothing.
+    EXPECT_EQ(MatchPreset(Fields("65", "0x8005", "0", "0")), -1);
+    EXPECT_EQ(MatchPreset(Fields("1x", "0x8005", "0", "0x0000")), -1);
+    EXPECT_EQ(MatchPreset(Fields("16", "zz", "0", "0x0000")), -1);
+    EXPECT_EQ(MatchPreset(Fields("16", "0x8005", "0", "0x")), -1);
+    EXPECT_EQ(MatchPreset(Fields("16", "0x8005", std::string(256, '0'), "0x0000")), -1);
+    EXPECT_EQ(MatchPreset(Fields(std::string(" 16\0x", 5), "0x8005", std::string(255, '0'), " 0 ")), 34);
 }
 
 TEST(CheckTip, PublishedCheckValueResidueAndNameOfEveryPreset) {

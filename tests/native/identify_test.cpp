@@ -15,6 +15,7 @@
 
 #include "fake_hasher.h"
 #include "hashers/hasher.h"
+#include "results/clipboard.h"
 #include "results/report.h"
 #include "settings/crc_fields.h"
 #include "settings/presets.h"

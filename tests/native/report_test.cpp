@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_hasher.h"
+#include "results/clipboard.h"
 #include "results/report.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "common/win_handles.h"
 #include "results/clipboard_write.h"
-#include "results/report.h"
+#include "results/clipboard.h"
 
 namespace {
 

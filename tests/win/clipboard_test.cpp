@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "results/report.h"
+#include "results/clipboard.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "hashers/factory.h"
 #include "module/background.h"
 #include "module/input_file.h"
-#include "settings/crc_fields.h"
 #include "settings/settings.h"
 #include "vectors.h"
 #include "temp_file.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "module/background_observer.h"
-#include "module/identify.h"
+#include "module/hash_range.h"
 #include "module/input_file.h"
 #include "temp_file.h"
 

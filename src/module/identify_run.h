@@ -1,5 +1,5 @@
-// Hashing a range of the input file as a run does it, and the answers of the
-// results window's Ctrl+I and Ctrl+F over that range.
+// The answers of the results window's Ctrl+I and Ctrl+F over a run's range,
+// read again from the input file where the run's pass did not keep its bytes.
 #pragma once
 
 #include <windows.h>
@@ -9,23 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hashers/hasher.h"
-#include "module/input_file.h"
 #include "results/identify.h"
-
-// Feeds the `length` bytes left in `file`, just opened, to every hasher: read
-// once on this thread up to 8192 bytes, above that in the background behind
-// the progress dialog owned by `owner` (the console window when null). First,
-// before any byte is read, the file as it is on disk must hold the whole range:
-// otherwise it throws "Nothing to hash: the range is empty" or "The file is
-// shorter than the range (N bytes)". False when the user cancelled; failures
-// are thrown.
-bool HashRange(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr);
-
-// The one read of a range of at most 8192 bytes. A read that delivers fewer
-// than `length` bytes (the file was cut since it was measured) throws "It
-// looks like the file was modified in the background" and hashes nothing.
-void HashInOneRead(HasherList& hashers, CInputFile& file, uint64_t length);
 
 // Ctrl+I: the checksums that could have made `value` computed over the bytes
 // the results came from (see IdentifyOverEvidence). `evidence` is what the

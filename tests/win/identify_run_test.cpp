@@ -15,7 +15,8 @@
 
 #include "module/background.h"
 #include "module/background_observer.h"
-#include "module/identify.h"
+#include "module/hash_range.h"
+#include "module/identify_run.h"
 #include "module/input_file.h"
 #include "module/range.h"
 #include "results/identify.h"

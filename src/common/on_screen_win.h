@@ -1,5 +1,5 @@
 // Centring a dialog over the console window, inside the work area of the
-// monitor that holds the console.
+// monitor that holds the console: the Windows side of on_screen.h.
 #pragma once
 
 #include <windows.h>

@@ -1,0 +1,43 @@
+// The bit arithmetic of a Rocksoft-model CRC register, from which every
+// engine, table, fold constant and residue is derived: one bit reversal and
+// one bit step. Nothing here runs in a bulk loop; the loops use the tables,
+// so only the step is inline (the model's own byte loop runs it).
+#pragma once
+
+#include <cstdint>
+
+// The low `width` bits set; all ones for 64.
+constexpr uint64_t WidthMask(unsigned width) {
+    return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+}
+
+// `value` with its low n bits in reverse order, the bits from n upward kept.
+// n of 0 or less gives the value unchanged; n above 64 counts as 64.
+uint64_t Reflect(uint64_t value, int n);
+
+namespace sumvane::crc {
+
+// The model's bit step, `bits` times: the register (unreflected, in the low
+// `width` bits, width 1..64) shifted up by one, `poly` (cut to the width)
+// XORed in whenever its top bit leaves. That is `bits` zero bits fed in; it
+// is x^bits times the register modulo the polynomial.
+constexpr uint64_t ShiftZeroBits(uint64_t reg, unsigned bits, unsigned width, uint64_t poly) {
+    const uint64_t mask = WidthMask(width);
+    const uint64_t top = uint64_t{1} << (width - 1);
+    for (unsigned k = 0; k < bits; ++k) reg = ((reg & top) ? (reg << 1) ^ poly : reg << 1) & mask;
+    return reg;
+}
+
+// One byte (0..255, most significant bit first) fed to the register as the
+// model describes it; width 8..64.
+constexpr uint64_t FeedByte(uint64_t reg, uint64_t byte, unsigned width, uint64_t poly) {
+    return ShiftZeroBits(reg ^ (byte << (width - 8)), 8, width, poly);
+}
+
+// Entry i (0..255) of the one-lookup-per-byte table in the working form of
+// crc_kernel.h, but with an unreflected register left in the low `width`
+// bits: the byte step from a zero register, for the byte that indexes entry i
+// (bit reversed when reflected). Width 8..64.
+uint64_t ByteTableEntry(unsigned i, unsigned width, uint64_t poly, bool reflected);
+
+}  // namespace sumvane::crc

@@ -1,0 +1,24 @@
+// Hashing a range of the input file as a run does it: one read on this thread
+// for a small range, the background pass behind the progress dialog above.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "hashers/hasher.h"
+#include "module/input_file.h"
+
+// Feeds the `length` bytes left in `file`, just opened, to every hasher: read
+// once on this thread up to 8192 bytes, above that in the background behind
+// the progress dialog owned by `owner` (the console window when null). First,
+// before any byte is read, the file as it is on disk must hold the whole range:
+// otherwise it throws "Nothing to hash: the range is empty" or "The file is
+// shorter than the range (N bytes)". False when the user cancelled; failures
+// are thrown.
+bool HashRange(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr);
+
+// The one read of a range of at most 8192 bytes. A read that delivers fewer
+// than `length` bytes (the file was cut since it was measured) throws "It
+// looks like the file was modified in the background" and hashes nothing.
+void HashInOneRead(HasherList& hashers, CInputFile& file, uint64_t length);
