@@ -8,6 +8,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,15 @@ inline std::vector<CrcRow> CatalogueRows() {
     static const std::vector<CrcRow> rows = LoadCrcRows(std::string(SUMVANE_TEST_DATA) +
                                                         "/crc-check-values.tsv");
     return rows;
+}
+
+// The row of the preset called `name`; a name the file does not hold throws,
+// which fails the test that asked.
+inline const CrcRow& CatalogueRow(const std::string& name) {
+    static const std::vector<CrcRow> rows = CatalogueRows();
+    for (const CrcRow& r : rows)
+        if (r.name == name) return r;
+    throw std::out_of_range("no catalogue row " + name);
 }
 
 }  // namespace vectors

@@ -75,15 +75,6 @@ TEST(IdentifyLines, EveryPublishedCheckValueNamesItsPresetAsWrittenAndSwapped) {
 
 // ---- the bytes the results came from
 
-const vectors::CrcRow& CatalogueRow(const std::string& name) {
-    static const std::vector<vectors::CrcRow> rows = vectors::CatalogueRows();
-    for (const vectors::CrcRow& r : rows)
-        if (r.name == name) return r;
-    static const vectors::CrcRow none;
-    ADD_FAILURE() << "no catalogue row " << name;
-    return none;
-}
-
 // A tap fed `data` in updates of `chunk` bytes, as a run's pass feeds it, then finished.
 RangeEvidence Gather(const std::string& data, bool keep_bytes, size_t chunk) {
     RangeEvidence evidence;
@@ -97,7 +88,7 @@ RangeEvidence Gather(const std::string& data, bool keep_bytes, size_t chunk) {
 }
 
 TEST(RangeCheck, IsCrc32cWithItsPublishedCheckValue) {
-    const std::string crc32c = CrcValueToText(32, CatalogueRow("CRC-32/ISCSI").check);
+    const std::string crc32c = CrcValueToText(32, vectors::CatalogueRow("CRC-32/ISCSI").check);
     std::unique_ptr<CHasher> check = CreateRangeCheck();
     check->Update(vectors::kCheckInput, 9);
     check->Finish();

@@ -139,15 +139,6 @@ TEST(IdentifyInRange, CheckValuesInABlockAsWrittenAndSwapped) {
 // zeros, so over the whole 20009 bytes it gives its published check value.
 std::string ZerosThenCheckInput() { return std::string(20000, '\0') + "123456789"; }
 
-const vectors::CrcRow& CatalogueRow(const std::string& name) {
-    static const std::vector<vectors::CrcRow> rows = vectors::CatalogueRows();
-    for (const vectors::CrcRow& r : rows)
-        if (r.name == name) return r;
-    static const vectors::CrcRow none;
-    ADD_FAILURE() << "no catalogue row " << name;
-    return none;
-}
-
 std::string Hex4(uint64_t v) {
     char text[16];
     std::snprintf(text, sizeof(text), "0x%04x", static_cast<unsigned>(v & 0xFFFF));
@@ -183,7 +174,7 @@ TEST(FindInRange, TheStoredChecksumBesideAKeptRangeIsReadFromTheFileNow) {
 TEST(FindInRange, ALongerRangeIsReadAgainAndMustBeUnchanged) {
     // CRC-16/XMODEM starts at 0, so over the zeros and "123456789" it gives
     // its published check value; stored big-endian after the range.
-    const uint64_t check = CatalogueRow("CRC-16/XMODEM").check;
+    const uint64_t check = vectors::CatalogueRow("CRC-16/XMODEM").check;
     const std::string bytes = ZerosThenCheckInput() + std::string{static_cast<char>(check >> 8), static_cast<char>(check)};
     const TempFile file(bytes);
     const RangeEvidence checked = FirstPass(file, 0, 20009);
@@ -241,8 +232,8 @@ TEST(IdentifyInRange, ALongerRangeIsReadAgainAndAnsweredWhenUnchanged) {
     const TempFile file(ZerosThenCheckInput());
     const RangeEvidence checked = FirstPass(file, 0, 20009);
     ASSERT_FALSE(checked.kept);
-    const vectors::CrcRow& xmodem = CatalogueRow("CRC-16/XMODEM");
-    const vectors::CrcRow& kermit = CatalogueRow("CRC-16/KERMIT");
+    const vectors::CrcRow& xmodem = vectors::CatalogueRow("CRC-16/XMODEM");
+    const vectors::CrcRow& kermit = vectors::CatalogueRow("CRC-16/KERMIT");
     ASSERT_EQ(xmodem.init, "0x0000");
     ASSERT_EQ(kermit.init, "0x0000");
     const std::string written = Hex4(xmodem.check);
@@ -267,7 +258,7 @@ TEST(IdentifyInRange, ALongerRangeThatChangedSinceTheResultsSaysSo) {
         {"cut to nothing", [](const TempFile& f) { f.Resize(0); }, kChanged},
         {"grown behind the range", [](const TempFile& f) { f.Resize(30000); }, (Notes{"CRC-16/XMODEM (0x1021)"})},
     };
-    const std::string xmodem = Hex4(CatalogueRow("CRC-16/XMODEM").check);
+    const std::string xmodem = Hex4(vectors::CatalogueRow("CRC-16/XMODEM").check);
     for (const Change& c : changes) {
         Notes want = c.want;
         if (want != kChanged) want[0] = xmodem + " = " + want[0];
