@@ -4,6 +4,7 @@
 // as soon as the dialog shows or once --cancel-progress-after's percent is shown;
 // with --truncate-at-percent or --grow-at-percent it changes the file's size
 // once that percent is shown.
+#include "res/resource.h"
 #include "sumhost.h"
 
 #include <cstdio>
@@ -11,8 +12,8 @@
 
 namespace {
 
-constexpr int kCancelButton = 2;
-constexpr int kPercentText = 1033;
+constexpr int kCancelButton = IDCANCEL;
+constexpr int kPercentText = IDC_PROGRESS_TEXT;
 
 // Read without sending a message: the dialog thread may be busy (it sleeps
 // while showing the full bar) and must not be waited for.

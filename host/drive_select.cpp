@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "res/resource.h"
 #include "sumhost.h"
 
 #include <commctrl.h>
 
 namespace {
 
-constexpr int kPresets = 1028;
+constexpr int kPresets = IDC_PRESETS;
 constexpr int kMessageBoxText = 0xFFFF;  // the text control of a system message box
 
 std::string ClassOf(HWND w) {

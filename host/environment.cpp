@@ -7,6 +7,7 @@
 
 #include "sumhost.h"
 #include "probe.h"
+#include "common/win_handles.h"
 
 #include <aclapi.h>
 
@@ -19,14 +20,12 @@ bool PutClipboardText(const std::string& text) {
         if (attempt == 49) { Out("host: clipboard busy"); return false; }
     }
     ::EmptyClipboard();
-    HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (mem) {
-        if (void* p = ::GlobalLock(mem)) {
+    if (sumvane::unique_global mem{::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)}) {
+        if (void* p = ::GlobalLock(mem.get())) {
             std::memcpy(p, text.c_str(), text.size() + 1);
-            ::GlobalUnlock(mem);
-            if (::SetClipboardData(CF_TEXT, mem)) mem = nullptr;  // the clipboard owns it now
+            ::GlobalUnlock(mem.get());
+            if (::SetClipboardData(CF_TEXT, mem.get())) (void)mem.release();  // the clipboard owns it now
         }
-        if (mem) ::GlobalFree(mem);
     }
     ::CloseClipboard();
     return true;
@@ -48,7 +47,7 @@ std::string GetClipboardText() {
 }
 
 namespace {
-HANDLE g_console_process = nullptr;
+sumvane::unique_kernel_handle g_console_process;
 HWND g_console_window = nullptr;
 
 DWORD WINAPI FreeConsoleThread(void*) {
@@ -66,7 +65,7 @@ void PrepareConsole() {
     DWORD pid = 0;
     if (g_console_window) ::GetWindowThreadProcessId(g_console_window, &pid);
     if (pid && pid != ::GetCurrentProcessId())
-        g_console_process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+        g_console_process.reset(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
 }
 
 bool CloseConsoleMenu(DWORD ms) { return probe::CloseConsoleMenu(HostConsoleWindow(), ms); }
@@ -76,22 +75,22 @@ void ReleaseConsole() {
     CloseConsoleMenu(0);
     // Leaving the console asks its process, which may still be caught in a
     // modal loop; it must not outlive the run either way.
-    if (HANDLE t = ::CreateThread(nullptr, 0, FreeConsoleThread, nullptr, 0, nullptr)) ::CloseHandle(t);
-    if (::WaitForSingleObject(g_console_process, 2000) != WAIT_OBJECT_0) ::TerminateProcess(g_console_process, 0);
-    ::CloseHandle(g_console_process);
-    g_console_process = nullptr;
+    const sumvane::unique_thread leaving(::CreateThread(nullptr, 0, FreeConsoleThread, nullptr, 0, nullptr));
+    if (::WaitForSingleObject(g_console_process.get(), 2000) != WAIT_OBJECT_0)
+        ::TerminateProcess(g_console_process.get(), 0);
+    g_console_process.reset();
 }
 
 namespace {
-HKEY g_volatile_root = nullptr;
+sumvane::unique_hkey g_volatile_root;
 char g_volatile_name[64] = {};
 }  // namespace
 
 void PrepareVolatileCurrentUser() {
     std::snprintf(g_volatile_name, sizeof(g_volatile_name), "Software\\SumhostVolatile-%lu", ::GetCurrentProcessId());
     if (::RegCreateKeyExA(HKEY_CURRENT_USER, g_volatile_name, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
-                          nullptr, &g_volatile_root, nullptr) != ERROR_SUCCESS ||
-        ::RegOverridePredefKey(HKEY_CURRENT_USER, g_volatile_root) != ERROR_SUCCESS) {
+                          nullptr, g_volatile_root.put(), nullptr) != ERROR_SUCCESS ||
+        ::RegOverridePredefKey(HKEY_CURRENT_USER, g_volatile_root.get()) != ERROR_SUCCESS) {
         Out("host: cannot make HKCU volatile");
         std::exit(2);
     }
@@ -99,14 +98,13 @@ void PrepareVolatileCurrentUser() {
 
 void RestoreCurrentUser() {
     ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    if (g_volatile_root) ::RegCloseKey(g_volatile_root);
-    g_volatile_root = nullptr;
+    g_volatile_root.reset();
     ::RegDeleteTreeA(HKEY_CURRENT_USER, g_volatile_name);
 }
 
 namespace {
 constexpr char kSettingsKey[] = "Software\\Orvel\\Sumvane";
-HKEY g_settings_key = nullptr;                 // opened before its list was changed, so it may change it back
+sumvane::unique_hkey g_settings_key;           // opened before its list was changed, so it may change it back
 PSECURITY_DESCRIPTOR g_settings_access = nullptr;  // the key's own list, kept for RestoreSettingsAccess
 PACL g_settings_dacl = nullptr;                // inside g_settings_access
 bool g_settings_dacl_protected = false;
@@ -143,11 +141,11 @@ void PrepareReadOnlySettings() {
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (::RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                          nullptr, &g_settings_key, nullptr) != ERROR_SUCCESS ||
-        ::GetSecurityInfo(g_settings_key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                          nullptr, g_settings_key.put(), nullptr) != ERROR_SUCCESS ||
+        ::GetSecurityInfo(g_settings_key.get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                           &g_settings_dacl, nullptr, &g_settings_access) != ERROR_SUCCESS ||
         !::GetSecurityDescriptorControl(g_settings_access, &control, &revision) ||
-        !GrantOnly(g_settings_key, KEY_READ)) {
+        !GrantOnly(g_settings_key.get(), KEY_READ)) {
         RestoreSettingsAccess();
         Out("host: cannot make the settings key read-only");
         std::exit(2);
@@ -159,24 +157,21 @@ void RestoreSettingsAccess() {
     if (g_settings_key && g_settings_access) {
         const SECURITY_INFORMATION inherit =
             g_settings_dacl_protected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
-        if (::SetSecurityInfo(g_settings_key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | inherit, nullptr, nullptr,
+        if (::SetSecurityInfo(g_settings_key.get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | inherit, nullptr, nullptr,
                               g_settings_dacl, nullptr) != ERROR_SUCCESS)
             Out("host: cannot give the settings key its access list back");
     }
     if (g_settings_access) ::LocalFree(g_settings_access);
     g_settings_access = nullptr;
     g_settings_dacl = nullptr;
-    if (g_settings_key) ::RegCloseKey(g_settings_key);
-    g_settings_key = nullptr;
+    g_settings_key.reset();
 }
 
 int UnlockSettings() {
-    HKEY key = nullptr;
-    const LONG opened = ::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, WRITE_DAC, &key);
+    sumvane::unique_hkey key;
+    const LONG opened = ::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, WRITE_DAC, key.put());
     if (opened == ERROR_FILE_NOT_FOUND) return 0;
-    const bool unlocked = opened == ERROR_SUCCESS && GrantOnly(key, KEY_ALL_ACCESS);
-    if (key) ::RegCloseKey(key);
-    return unlocked ? 0 : 1;
+    return opened == ERROR_SUCCESS && GrantOnly(key.get(), KEY_ALL_ACCESS) ? 0 : 1;
 }
 
 
@@ -198,7 +193,7 @@ int HoldClipboard(DWORD limit_ms) {
                                ::GetModuleHandleA(nullptr), nullptr);
     if (!w || !::OpenClipboard(w)) return 1;
     // Read on a thread of its own, so that the wait for the input's end stays bounded.
-    const HANDLE reader = ::CreateThread(nullptr, 0, ReadInputToEnd, nullptr, 0, nullptr);
+    sumvane::unique_thread reader(::CreateThread(nullptr, 0, ReadInputToEnd, nullptr, 0, nullptr));
     if (!reader) {
         ::CloseClipboard();
         ::DestroyWindow(w);
@@ -210,7 +205,8 @@ int HoldClipboard(DWORD limit_ms) {
     bool ended = false;
     for (DWORD waited = 0; !ended && waited < limit_ms; waited = ::GetTickCount() - start) {
         // Messages are taken meanwhile: a window that answers nothing stalls whoever sends to it.
-        ended = ::MsgWaitForMultipleObjects(1, &reader, FALSE, limit_ms - waited, QS_ALLINPUT) == WAIT_OBJECT_0;
+        const HANDLE handles[] = {reader.get()};
+        ended = ::MsgWaitForMultipleObjects(1, handles, FALSE, limit_ms - waited, QS_ALLINPUT) == WAIT_OBJECT_0;
         MSG msg;
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
     }
@@ -223,7 +219,7 @@ int HoldClipboard(DWORD limit_ms) {
         // The reader is still blocked in its read; leaving ends it.
         ::ExitProcess(1);
     }
-    ::CloseHandle(reader);
+    reader.reset();
     std::puts("released");
     std::fflush(stdout);
     return 0;

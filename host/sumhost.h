@@ -10,53 +10,7 @@
 #include <utility>
 #include <vector>
 
-struct ScriptAction {
-    enum Kind { Set, Check, Preset, Click } kind;
-    int id = 0;          // control id (Set, Check, Click) or row (Preset)
-    std::string text;    // Set: the text; Check: "0" or "1"
-    std::string name;    // the control's label instead of its id, looked up in the dialog
-};
-
-struct Options {
-    std::string module;              // --module
-    std::string file;                // FILE as given
-    std::string path;                // FILE as a Windows path, reported to the module
-    unsigned host_version = 0x0030;  // --host-version
-    uint64_t offset = 0;             // --offset
-    bool has_block = false;
-    uint64_t block_end1 = 0, block_end2 = 0, block_length = 0;  // --block, --block-raw
-    bool has_size = false;
-    uint64_t size = 0;               // --size
-    uint32_t call_size = 140;        // --call-size
-    bool refuse_info = false;        // --refuse-info
-    int error_result = 0;            // --error-result: what the error request answers
-    bool has_clipboard = false;
-    std::string clipboard;           // --clipboard
-    unsigned runs = 1;               // --runs
-    enum { Interactive, AutoOk, AutoCancel } mode = Interactive;  // --auto
-    std::vector<ScriptAction> actions;  // --set, --check, --preset, --click in order
-    bool dump_dialog = false;        // --dump-dialog
-    bool cancel_progress = false;    // --cancel-progress, --cancel-progress-after
-    int cancel_progress_after = -1;  // --cancel-progress-after N: once the text shows N% or more
-    enum { ByButton, ByEscape, ByClose } cancel_progress_by = ByButton;  // --cancel-progress-by
-    bool dump_progress = false;      // --dump-progress: print each progress text seen
-    bool stats = false;              // --stats
-    bool timing = false;             // --timing: microseconds from the entry call to the selection dialog and to the results window
-    bool dump_info = false;          // --dump-info: print the handshake's records
-    bool console_window = false;     // --console-window: give the process a real console window
-    bool fill_path = false;          // --fill-path: path field filled to all 260 bytes, no zero
-    std::string fill_path_text;      // --fill-path-text TEXT: the field starts with TEXT, then 'A's
-    std::string plan;                // --plan FILE: one invocation per non-empty line
-    int truncate_at_percent = -1;    // --truncate-at-percent N: cut the file to 0 bytes at N% shown
-    int grow_at_percent = -1;        // --grow-at-percent N: append 64 KiB to the file at N% shown
-    bool delete_before_open = false; // --delete-before-open: delete FILE once it has been reported
-    bool lock_file = false;          // --lock-file: hold FILE open without read sharing during the run
-    bool volatile_hkcu = false;      // --volatile-hkcu: HKCU is a volatile key, no settings key can be made
-    bool read_only_settings = false; // --read-only-settings: the settings key grants this user reading only
-    bool has_clipboard_after_run = false;
-    std::string clipboard_after_run; // --clipboard-after-run TEXT: once the results window is open
-    std::vector<std::string> results_script;  // --results-script STEP,STEP*N,...: see drive_results.cpp
-};
+#include "options.h"
 
 extern Options g_opts;
 extern DWORD g_main_thread;
@@ -64,8 +18,10 @@ extern DWORD g_main_thread;
 // One line to stdout, whole and flushed, from any thread.
 void Out(const char* format, ...);
 
-// Marks that the run is still moving (the watchdog ends the host after 120 s without).
+// Marks that the run is still moving (the watchdog ends the host after
+// kWatchdogMs without, printing `host-timeout`, exit code 3).
 void Progress();
+constexpr DWORD kWatchdogMs = 120000;
 
 // Waits until `done()` holds, polling; false when `ms` milliseconds pass
 // first, after printing `host-wait: gave up after MS ms waiting for WHAT`.
@@ -95,6 +51,29 @@ constexpr DWORD kStateWaitMs = 60000;
 // loop such as a message box), or until `window` is gone. False (reported)
 // when neither happens in time.
 bool WaitPostedTaken(HWND window, const char* what);
+
+// The automation thread (automation.cpp), for the main thread. StartAutomation
+// sets up the marker hook and starts the thread, false when it cannot;
+// StopAutomation has it return and waits for it. Around each invocation:
+// LetGoOfInvocation waits until the thread works no window (so g_opts may
+// change), MarkEntry takes the time --timing counts from, and
+// WaitResultsReported waits until it has printed the results window.
+bool StartAutomation();
+void StopAutomation();
+void LetGoOfInvocation();
+void MarkEntry();
+void WaitResultsReported();
+
+// The module's entry function, as the module-information record gives it.
+using EntryFunction = int(__cdecl*)(const void*);
+// Loads `module` (a Windows path) and performs the handshake: the load record
+// carries the host's version, request function and cookie (from g_opts);
+// prints `load: N`, and with --dump-info the records. Gives 0 and sets
+// `entry`, or the host's exit code: 2 when the module or its export is
+// missing (said on standard error), 1 when the module refused to load.
+int Handshake(const std::string& module, EntryFunction& entry);
+// Calls `entry` with a call record of g_opts.call_size; gives what it returned.
+int Invoke(EntryFunction entry);
 
 // Automation of the module's windows, each called on the automation thread
 // once per window it recognises. They return when they have done what the
@@ -145,6 +124,10 @@ int UnlockSettings();
 // cannot open the clipboard, or when the input has not ended after
 // `limit_ms` (then it says so).
 int HoldClipboard(DWORD limit_ms);
+
+// `sumhost.exe --keep-desktop`: holds a hidden window until ended (Wine's
+// desktop stays up while it has a client).
+int KeepDesktop();
 
 // `stats: handles=N threads=N windows=N` for this process.
 void PrintStats();
