@@ -300,7 +300,7 @@ void ReportMessageBox(HWND dialog, HWND box) {
 
 void DriveSelectDialog(HWND dialog) {
     if (g_opts.mode == Options::Interactive) {
-        while (::IsWindow(dialog)) { Progress(); ::Sleep(50); }
+        support::PollUntil(INFINITE, [&] { return !::IsWindow(dialog); }, Progress);  // a person works it
         return;
     }
     for (const ScriptAction& a : g_opts.actions) {
@@ -345,7 +345,7 @@ bool IsMessageBox(HWND w) {
 void DriveMessageBox(HWND box) {
     Out("message: %s", MessageBoxLine(box).c_str());
     if (g_opts.mode == Options::Interactive) {
-        while (::IsWindow(box)) { Progress(); ::Sleep(50); }
+        support::PollUntil(INFINITE, [&] { return !::IsWindow(box); }, Progress);  // a person closes it
         return;
     }
     PressMessageBoxOk(box);
