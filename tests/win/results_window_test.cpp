@@ -470,6 +470,18 @@ void ExpectSelected(const Snapshot& s, size_t index, const char* what) {
     EXPECT_EQ(s.selection.cpMax, want.cpMax) << what;
 }
 
+// Asks with Ctrl+`key`, reads the answer, switches the case with Ctrl+U,
+// reads again and closes the window.
+void AskThenSwitchCase(HWND w, WORD key, Snapshot& shown, Snapshot& upper) {
+    Chord(w, {VK_CONTROL, key});
+    WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
+    shown = Read(w);
+    Chord(w, {VK_CONTROL, 'U'});
+    WaitFor("the window to be rendered again", 5000, [&] { return Read(w).lines != shown.lines; });
+    upper = Read(w);
+    Chord(w, {VK_ESCAPE});
+}
+
 TEST_F(ResultsWindowTest, CtrlIShowsTheAnswerAfterTheResultsSelectedAndKeepsItThroughCtrlU) {
     SetClipboard(" 26 39 F4 CB\r\n");
     std::optional<ReadValue> asked;
@@ -478,15 +490,8 @@ TEST_F(ResultsWindowTest, CtrlIShowsTheAnswerAfterTheResultsSelectedAndKeepsItTh
         asked = v;
         return std::vector<std::string>{"0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped"};
     };
-    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-        Chord(w, {VK_CONTROL, 'I'});
-        WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-        shown = Read(w);
-        Chord(w, {VK_CONTROL, 'U'});
-        WaitFor("the window to be rendered again", 5000, [&] { return Read(w).lines != shown.lines; });
-        upper = Read(w);
-        Chord(w, {VK_ESCAPE});
-    }, "C:\\data\\check.bin", Asking(identify));
+    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) { AskThenSwitchCase(w, 'I', shown, upper); },
+                           "C:\\data\\check.bin", Asking(identify));
     EXPECT_EQ(code, 0u);
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->digits, "2639f4cb");
@@ -595,16 +600,10 @@ TEST_F(ResultsWindowTest, AFailedQuestionIsItsAnswerAndTheWindowStays) {
             };
             Snapshot shown, upper;
             DWORD code = 99;
-            EXPECT_NO_THROW(code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-                Chord(w, {VK_CONTROL, find ? WORD{'F'} : WORD{'I'}});
-                WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-                shown = Read(w);
-                // Still the results window: its keys work on.
-                Chord(w, {VK_CONTROL, 'U'});
-                WaitFor("the window to be rendered again", 5000, [&] { return Read(w).lines != shown.lines; });
-                upper = Read(w);
-                Chord(w, {VK_ESCAPE});
-            }, "C:\\data\\check.bin", Asking(failing_identify, failing_find))) << line;
+            // Still the results window after the answer: its keys work on.
+            EXPECT_NO_THROW(code = Run(Owner(100, 120, 900, 700),
+                                       [&](HWND w) { AskThenSwitchCase(w, find ? WORD{'F'} : WORD{'I'}, shown, upper); },
+                                       "C:\\data\\check.bin", Asking(failing_identify, failing_find))) << line;
             EXPECT_EQ(code, 0u) << line;
             std::vector<std::string> want = kWorkedLines;
             want.push_back("");
