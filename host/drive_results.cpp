@@ -332,7 +332,7 @@ bool RunStep(HWND window, const std::string& step) {
         }
         const char b = step[0];
         Press(window, p, b == 'r' ? MOUSEEVENTF_RIGHTDOWN : b == 'm' ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_LEFTDOWN,
-                      b == 'r' ? MOUSEEVENTF_RIGHTUP : b == 'm' ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_LEFTUP);
+              b == 'r' ? MOUSEEVENTF_RIGHTUP : b == 'm' ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_LEFTUP);
         // The press reaches the console too, whose right button opens its own menu.
         if (b == 'r' && CloseConsoleMenu(1000)) Out("results-note: console menu closed");
     } else {
