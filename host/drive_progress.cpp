@@ -76,27 +76,29 @@ void DriveProgressDialog(HWND dialog) {
         cancelled = true;
     }
     bool changed = false;
-    std::string last;
-    while (::IsWindow(dialog)) {
-        const std::string now = ReadText(text);
-        if (!now.empty() && now != last) {
-            last = now;
-            Progress();
-            if (g_opts.dump_progress) Out("progress: %s", now.c_str());
-            int percent = -1;
-            std::sscanf(now.c_str(), "(%d%%", &percent);
-            if (!changed && percent >= 0 && (g_opts.truncate_at_percent >= 0 || g_opts.grow_at_percent >= 0)) {
-                const bool grow = g_opts.grow_at_percent >= 0;
-                if (percent >= (grow ? g_opts.grow_at_percent : g_opts.truncate_at_percent)) {
-                    ChangeFile(grow);
-                    changed = true;
-                }
-            }
-            if (!cancelled && g_opts.cancel_progress && percent >= 0 && percent >= g_opts.cancel_progress_after) {
-                Cancel(dialog);
-                cancelled = true;
+    std::string last, now;
+    // Only a new text counts as progress: a dialog that stops moving is left
+    // to the watchdog, or given up on once it has stood still this long.
+    const support::WaitHooks still = {nullptr, kHostWait.report};
+    while (support::WaitFor("the progress text to change or the dialog to close", kStateWaitMs, [&] {
+        return !::IsWindow(dialog) || (!(now = ReadText(text)).empty() && now != last);
+    }, still)) {
+        if (!::IsWindow(dialog)) return;
+        last = now;
+        Progress();
+        if (g_opts.dump_progress) Out("progress: %s", now.c_str());
+        int percent = -1;
+        std::sscanf(now.c_str(), "(%d%%", &percent);
+        if (!changed && percent >= 0 && (g_opts.truncate_at_percent >= 0 || g_opts.grow_at_percent >= 0)) {
+            const bool grow = g_opts.grow_at_percent >= 0;
+            if (percent >= (grow ? g_opts.grow_at_percent : g_opts.truncate_at_percent)) {
+                ChangeFile(grow);
+                changed = true;
             }
         }
-        ::Sleep(1);
+        if (!cancelled && g_opts.cancel_progress && percent >= 0 && percent >= g_opts.cancel_progress_after) {
+            Cancel(dialog);
+            cancelled = true;
+        }
     }
 }

@@ -21,15 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "input.h"
 #include "probe.h"
 #include "res/resource.h"
 #include "sumhost.h"
 
 namespace {
 
-using View = probe::ResultsText;
+using View = support::ResultsText;
 
-View ReadView(HWND window) { return probe::ReadResultsText(::GetDlgItem(window, IDC_RESULTS_TEXT)); }
+View ReadView(HWND window) { return support::ReadResultsText(::GetDlgItem(window, IDC_RESULTS_TEXT)); }
 
 void PrintView(const View& v, bool full) {
     Out("results-view: first=%ld selection=%ld,%ld", static_cast<long>(v.first_line), v.selection.cpMin,
@@ -39,19 +40,33 @@ void PrintView(const View& v, bool full) {
     for (const std::string& h : v.highlighted) Out("results-highlighted: %s", h.c_str());
 }
 
-using probe::Centre;
-using probe::Chord;
-using probe::Press;
+using support::Centre;
 
-bool WaitUntil(bool (*done)(HWND), HWND w, DWORD ms) {
-    for (DWORD t = 0; t < ms; t += 20) {
-        if (done(w)) return true;
-        ::Sleep(20);
-    }
-    return done(w);
+// Key and mouse steps return once the main thread has taken and handled them.
+bool Chord(HWND window, const std::vector<WORD>& keys) {
+    return support::Chord(window, keys, kStateWaitMs, kHostWait);
+}
+bool Press(HWND window, POINT p, DWORD down, DWORD up) {
+    return support::Press(window, p, down, up, kStateWaitMs, kHostWait);
 }
 
 bool Gone(HWND w) { return !::IsWindow(w); }
+
+// For a step whose give-up has its own way out.
+const support::WaitHooks kQuietWait = {Progress, [](const char*) {}};
+
+// Nothing of the window is left to paint, once it has handled what it took.
+void WaitPainted(HWND window) {
+    support::WaitHandled(window, kStateWaitMs, kHostWait);
+    const HWND text = ::GetDlgItem(window, IDC_RESULTS_TEXT);
+    WaitFor("the results window to be painted", kStateWaitMs, [&] {
+        return Gone(window) || (!::GetUpdateRect(window, nullptr, FALSE) && !::GetUpdateRect(text, nullptr, FALSE));
+    });
+}
+
+bool WaitMenuClosed(HWND menu) {
+    return WaitFor("the context menu to close", 3000, [&] { return !::IsWindowVisible(menu); });
+}
 
 // Keys go to the window that has the keyboard. Until the results window has
 // it (under load the console window, shown by its own process, can still be
@@ -107,8 +122,8 @@ int PositionOf(HMENU menu, UINT command) {
 bool UseMenu(HWND window, int index, UINT command = 0, const char* entry = "") {
     RECT r;
     ::GetWindowRect(window, &r);
-    Press(Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    const HWND menu_window = probe::WaitForMenu(g_main_thread, 5000);
+    Press(window, Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    const HWND menu_window = support::WaitForMenu(g_main_thread, 5000);
     if (!menu_window) {
         Out("results-menu: none");
         return false;
@@ -122,12 +137,12 @@ bool UseMenu(HWND window, int index, UINT command = 0, const char* entry = "") {
     RECT item;
     if (!chosen) {
         Out("results-menu: disabled %s", entry);
-        Chord({VK_ESCAPE});
+        Chord(window, {VK_ESCAPE});
     } else if (::GetMenuItemRect(nullptr, menu, index, &item)) {
-        Press(Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+        // Taken and handled: the menu has closed and its command has run.
+        Press(window, Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
     }
-    WaitUntil([](HWND m) { return !::IsWindowVisible(m); }, menu_window, 3000);
-    ::Sleep(100);
+    WaitMenuClosed(menu_window);
     return chosen;
 }
 
@@ -182,28 +197,25 @@ void MarkBeforeAnswer(HWND window) {
 }
 
 bool WaitForAnswer(HWND window, DWORD ms) {
-    for (DWORD t = 0; t < ms; t += 20) {
-        if (!::IsWindow(window)) return true;
-        ProgressSearch s;
-        ::EnumThreadWindows(g_main_thread, FindProgress, reinterpret_cast<LPARAM>(&s));
-        if (s.found) {
-            DriveProgressDialog(s.found);
-            t = 0;  // the dialog kept the watchdog informed; the re-render follows
-        }
-        CHARRANGE sel = {};
-        ::SendDlgItemMessageA(window, IDC_RESULTS_TEXT, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
-        if (sel.cpMin != kMark.cpMin || sel.cpMax != kMark.cpMax) return true;
-        ::Sleep(20);
+    for (;;) {
+        HWND progress = nullptr;
+        const bool answered = support::PollUntil(ms, [&] {
+            if (!::IsWindow(window)) return true;
+            ProgressSearch s;
+            ::EnumThreadWindows(g_main_thread, FindProgress, reinterpret_cast<LPARAM>(&s));
+            if ((progress = s.found)) return true;
+            CHARRANGE sel = {};
+            ::SendDlgItemMessageA(window, IDC_RESULTS_TEXT, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+            return sel.cpMin != kMark.cpMin || sel.cpMax != kMark.cpMax;
+        });
+        if (!progress) return answered;
+        // The dialog kept the watchdog informed; the re-render follows.
+        DriveProgressDialog(progress);
     }
-    return false;
 }
 
 bool WaitForClipboardChange(DWORD before, DWORD ms) {
-    for (DWORD t = 0; t < ms; t += 20) {
-        if (::GetClipboardSequenceNumber() != before) return true;
-        ::Sleep(20);
-    }
-    return ::GetClipboardSequenceNumber() != before;
+    return support::PollUntil(ms, [&] { return ::GetClipboardSequenceNumber() != before; });
 }
 
 void PrintClipboard() {
@@ -262,7 +274,7 @@ bool RunStep(HWND window, const std::string& step) {
     }
     if (IsCopyStep(step)) {
         const DWORD before = ::GetClipboardSequenceNumber();
-        if (step == "ctrl-c") Chord({VK_CONTROL, 'C'});
+        if (step == "ctrl-c") Chord(window, {VK_CONTROL, 'C'});
         else if (step == "menu-copy-all") UseMenu(window, 4);
         else if (!UseMenu(window, -1, IDM_COPY_MODEL, "Copy model")) return true;
         if (WaitForClipboardChange(before, 5000)) PrintClipboard();
@@ -271,8 +283,8 @@ bool RunStep(HWND window, const std::string& step) {
     }
     if (IsAnswerStep(step)) {
         MarkBeforeAnswer(window);
-        if (step == "ctrl-i") Chord({VK_CONTROL, 'I'});
-        else if (step == "ctrl-f") Chord({VK_CONTROL, 'F'});
+        if (step == "ctrl-i") Chord(window, {VK_CONTROL, 'I'});
+        else if (step == "ctrl-f") Chord(window, {VK_CONTROL, 'F'});
         else UseMenu(window, step == "menu-identify" ? 5 : 6);
         if (!WaitForAnswer(window, 10000))
             Out("results-note: the window was not rendered again within 10 s of %s", step.c_str());
@@ -292,25 +304,25 @@ bool RunStep(HWND window, const std::string& step) {
     for (const KeyStep& k : kKeySteps) {
         if (step == k.name) {
             TakeKeyboard(window);
-            Chord(k.keys);
+            Chord(window, k.keys);
             return true;
         }
     }
     if (step == "menu-uppercase") UseMenu(window, 0);
     else if (step == "menu-close") UseMenu(window, 2);
-    else if (step == "wait") ::Sleep(100);  // leaves the window as it is, e.g. for a screenshot
+    else if (step == "wait") WaitPainted(window);  // leaves the window as it is, e.g. for a screenshot
     else if (step == "sysclose") ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     else if (step == "click-results" || step == "rclick-results") {
         RECT r;
         ::GetWindowRect(window, &r);
         const bool right = step[0] == 'r';
-        Press({r.left + 20, r.bottom - 20}, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN,
+        Press(window, {r.left + 20, r.bottom - 20}, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN,
               right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
         if (right) {
             // The press opens the context menu; Esc leaves it once it shows.
-            const HWND menu = probe::WaitForMenu(g_main_thread, 3000);
-            Chord({VK_ESCAPE});
-            if (menu) WaitUntil([](HWND m) { return !::IsWindowVisible(m); }, menu, 3000);
+            const HWND menu = support::WaitForMenu(g_main_thread, 3000);
+            Chord(window, {VK_ESCAPE});
+            if (menu) WaitMenuClosed(menu);
         }
     } else if (step == "click-console" || step == "rclick-console" || step == "mclick-console") {
         POINT p;
@@ -319,7 +331,7 @@ bool RunStep(HWND window, const std::string& step) {
             return true;
         }
         const char b = step[0];
-        Press(p, b == 'r' ? MOUSEEVENTF_RIGHTDOWN : b == 'm' ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_LEFTDOWN,
+        Press(window, p, b == 'r' ? MOUSEEVENTF_RIGHTDOWN : b == 'm' ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_LEFTDOWN,
               b == 'r' ? MOUSEEVENTF_RIGHTUP : b == 'm' ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_LEFTUP);
         // The press reaches the console too, whose right button opens its own menu.
         if (b == 'r' && CloseConsoleMenu(1000)) Out("results-note: console menu closed");
@@ -332,7 +344,8 @@ bool RunStep(HWND window, const std::string& step) {
 }  // namespace
 
 void DriveResultsWindow(HWND window) {
-    ::Sleep(100);
+    // What the window posted itself while it opened has been handled.
+    support::WaitHandled(window, kStateWaitMs, kHostWait);
     const View first = ReadView(window);
     Out("--- results");
     for (const std::string& l : first.lines) Out("%s", l.c_str());
@@ -369,8 +382,9 @@ void DriveResultsWindow(HWND window) {
         // hook posts its request); a step meant to close waits for it longer.
         const bool closing = step == "esc" || step == "alt-f4" || step == "menu-close" || step == "sysclose" ||
                              step.find("-console") != std::string::npos;
+        // Every other step has been handled by now, with what it posted.
         if (closing ? WaitFor("the results window to close", kStateWaitMs, [&] { return Gone(window); })
-                    : WaitUntil(Gone, window, 300)) {
+                    : (support::WaitHandled(window, kStateWaitMs, kHostWait), Gone(window))) {
             Out("results-closed");
             return;
         }
@@ -381,12 +395,13 @@ void DriveResultsWindow(HWND window) {
     }
 
     TakeKeyboard(window);
-    Chord({VK_ESCAPE});
-    if (WaitUntil(Gone, window, 3000)) return;
+    // Quiet: the fallback below follows when the key does not reach the window.
+    support::Chord(window, {VK_ESCAPE}, 3000, kQuietWait);
+    if (support::PollUntil(3000, [&] { return Gone(window); }, Progress)) return;
     // The window does not have the keyboard (another program took the focus):
     // the same key, given to the control directly.
     const HWND control = ::GetDlgItem(window, IDC_RESULTS_TEXT);
     ::PostMessageA(control, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     ::PostMessageA(control, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-    WaitUntil(Gone, window, 3000);
+    WaitFor("the results window to close on Esc given to its text", 3000, [&] { return Gone(window); });
 }

@@ -301,7 +301,7 @@ void ReportMessageBox(HWND dialog, HWND box) {
 
 void DriveSelectDialog(HWND dialog) {
     if (g_opts.mode == Options::Interactive) {
-        while (::IsWindow(dialog)) { Progress(); ::Sleep(50); }
+        support::PollUntil(INFINITE, [&] { return !::IsWindow(dialog); }, Progress);  // a person works it
         return;
     }
     for (const ScriptAction& a : g_opts.actions) {
@@ -346,7 +346,7 @@ bool IsMessageBox(HWND w) {
 void DriveMessageBox(HWND box) {
     Out("message: %s", MessageBoxLine(box).c_str());
     if (g_opts.mode == Options::Interactive) {
-        while (::IsWindow(box)) { Progress(); ::Sleep(50); }
+        support::PollUntil(INFINITE, [&] { return !::IsWindow(box); }, Progress);  // a person closes it
         return;
     }
     PressMessageBoxOk(box);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sumhost.h"
+#include "access.h"
 #include "probe.h"
 #include "common/win_handles.h"
 
@@ -60,7 +61,7 @@ HWND HostConsoleWindow() { return g_console_window ? g_console_window : ::GetCon
 
 void PrepareConsole() {
     if (::GetConsoleWindow()) return;
-    g_console_window = probe::OpenConsoleWindow();
+    g_console_window = support::OpenConsoleWindow();
     std::fflush(stdout);
     DWORD pid = 0;
     if (g_console_window) ::GetWindowThreadProcessId(g_console_window, &pid);
@@ -68,7 +69,7 @@ void PrepareConsole() {
         g_console_process.reset(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
 }
 
-bool CloseConsoleMenu(DWORD ms) { return probe::CloseConsoleMenu(HostConsoleWindow(), ms); }
+bool CloseConsoleMenu(DWORD ms) { return support::CloseConsoleMenu(HostConsoleWindow(), ms, kHostWait); }
 
 void ReleaseConsole() {
     if (!g_console_process) return;
@@ -109,32 +110,6 @@ PSECURITY_DESCRIPTOR g_settings_access = nullptr;  // the key's own list, kept f
 PACL g_settings_dacl = nullptr;                // inside g_settings_access
 bool g_settings_dacl_protected = false;
 
-// Gives `key` an access list of one entry, `access` for this user, nothing
-// inherited from its parent.
-bool GrantOnly(HKEY key, DWORD access) {
-    HANDLE token = nullptr;
-    alignas(TOKEN_USER) unsigned char user[256];
-    DWORD size = 0;
-    const bool got_user = ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) &&
-                          ::GetTokenInformation(token, TokenUser, user, sizeof(user), &size);
-    if (token) ::CloseHandle(token);
-    if (!got_user) return false;
-    EXPLICIT_ACCESSA entry = {};
-    entry.grfAccessPermissions = access;
-    entry.grfAccessMode = SET_ACCESS;
-    entry.grfInheritance = NO_INHERITANCE;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    entry.Trustee.TrusteeType = TRUSTEE_IS_USER;
-    entry.Trustee.ptstrName = static_cast<LPSTR>(reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
-    PACL acl = nullptr;
-    const bool set =
-        ::SetEntriesInAclA(1, &entry, nullptr, &acl) == ERROR_SUCCESS &&
-        ::SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                          nullptr, nullptr, acl, nullptr) == ERROR_SUCCESS;
-    if (acl) ::LocalFree(acl);
-    return set;
-}
-
 }  // namespace
 
 void PrepareReadOnlySettings() {
@@ -145,7 +120,7 @@ void PrepareReadOnlySettings() {
         ::GetSecurityInfo(g_settings_key.get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                           &g_settings_dacl, nullptr, &g_settings_access) != ERROR_SUCCESS ||
         !::GetSecurityDescriptorControl(g_settings_access, &control, &revision) ||
-        !GrantOnly(g_settings_key.get(), KEY_READ)) {
+        support::GrantOnly(g_settings_key.get(), KEY_READ) != ERROR_SUCCESS) {
         RestoreSettingsAccess();
         Out("host: cannot make the settings key read-only");
         std::exit(2);
@@ -171,7 +146,7 @@ int UnlockSettings() {
     sumvane::unique_hkey key;
     const LONG opened = ::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, WRITE_DAC, key.put());
     if (opened == ERROR_FILE_NOT_FOUND) return 0;
-    return opened == ERROR_SUCCESS && GrantOnly(key.get(), KEY_ALL_ACCESS) ? 0 : 1;
+    return opened == ERROR_SUCCESS && support::GrantOnly(key.get(), KEY_ALL_ACCESS) == ERROR_SUCCESS ? 0 : 1;
 }
 
 

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     ReleaseConsole();
     // The console's release may leave a thread still starting (see started_threads.h).
-    sumvane::started_threads::WaitForAll(10000);
+    support::started_threads::WaitForAll(10000);
     // Leave without unloading: a real host keeps its modules until it exits.
     ::ExitProcess(0);
 }

@@ -88,7 +88,7 @@ void PrintHeaps() {
 void PrintStats() {
     unsigned windows = 0;
     ::EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&windows));
-    Out("stats: handles=%u threads=%u windows=%u", probe::CountHandles(), probe::CountThreads(), windows);
+    Out("stats: handles=%u threads=%u windows=%u", support::CountHandles(), support::CountThreads(), windows);
     PROCESS_MEMORY_COUNTERS_EX pmc = {};
     pmc.cb = sizeof(pmc);
     if (::K32GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),

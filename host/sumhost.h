@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "options.h"
+#include "wait.h"
 
 extern Options g_opts;
 extern DWORD g_main_thread;
@@ -23,23 +24,15 @@ void Out(const char* format, ...);
 void Progress();
 constexpr DWORD kWatchdogMs = 120000;
 
-// Waits until `done()` holds, polling; false when `ms` milliseconds pass
-// first, after printing `host-wait: gave up after MS ms waiting for WHAT`.
-// Each poll counts as progress for the watchdog only while `done` is unmet
-// for less than `ms`, so a wait that runs out is reported, not killed.
+// The host's waits: support::WaitFor with each poll counted as progress for
+// the watchdog (only while `done` is unmet for less than `ms`, so a wait that
+// runs out is reported, not killed) and the give-up line
+// `host-wait: gave up after MS ms waiting for WHAT` written through Out.
+inline const support::WaitHooks kHostWait = {Progress, [](const char* line) { Out("%s", line); }};
+
 template <class Done>
-bool WaitFor(const char* what, DWORD ms, Done done) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start >= ms) {
-            if (done()) return true;
-            Out("host-wait: gave up after %lu ms waiting for %s", static_cast<unsigned long>(ms), what);
-            return false;
-        }
-        Progress();
-        ::Sleep(5);
-    }
-    return true;
+bool WaitFor(const char* what, DWORD ms, Done&& done) {
+    return support::WaitFor(what, ms, done, kHostWait);
 }
 
 // How long the automation waits for one state of the module's windows before

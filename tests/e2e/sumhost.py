@@ -325,3 +325,44 @@ class FreshSettings(CleanSettings):
         self.assertEqual(r.code, 0, r.stdout + r.stderr)
         self.assertEqual(r.results, [0], r.stdout)
         return r
+
+
+def script_steps(run):
+    """[(step, {"lines": window lines, "clipboard": clipboard lines, "highlighted": labels})]."""
+    out = []
+    for line in run.lines:
+        if line.startswith("results-step: "):
+            out.append((line[len("results-step: "):], {"lines": [], "clipboard": [], "highlighted": []}))
+        elif out and line.startswith("results-line: "):
+            out[-1][1]["lines"].append(line[len("results-line: "):])
+        elif out and line.startswith("clipboard: "):
+            out[-1][1]["clipboard"].append(line[len("clipboard: "):])
+        elif out and line.startswith("results-highlighted: "):
+            out[-1][1]["highlighted"].append(line[len("results-highlighted: "):])
+    return out
+
+
+def ask_after_file_change(test, path, change, question, *args, mask):
+    """The results window of `path` through the steps CHANGE, QUESTION and
+    ctrl-u: CHANGE is a host file step, or "delete" (deleted from outside Wine
+    once the host waits for it, where the module's open handle does not stop
+    it). The run must end well with the window open throughout. Gives the run
+    and the steps' views by name."""
+    step = "wait-file-gone" if change == "delete" else change
+
+    def on_line(line):
+        if line == "results-step: wait-file-gone":
+            os.remove(path)
+
+    set_value("Algorithms", "REG_DWORD", mask)
+    r = run_acting(path, "--auto", "ok", *args, "--results-script", step + "," + question + ",ctrl-u",
+                   on_line=on_line)
+    test.assertEqual(r.code, 0, r.stdout + r.stderr)
+    for line in r.lines:
+        test.assertFalse(line.startswith(("host-timeout", "host-wait", "host: cannot", "results-note")), r.stdout)
+    test.assertEqual(r.results, [0], r.stdout)
+    test.assertEqual(r.errors, [], r.stdout)
+    test.assertNotIn("results-closed", r.lines)
+    done = dict(script_steps(r))
+    test.assertEqual(list(done), [step, question, "ctrl-u"], r.stdout)
+    return r, done

@@ -12,6 +12,7 @@ import zlib
 
 import crc_catalogue
 import sumhost
+from sumhost import script_steps
 
 setUpModule = sumhost.own_display
 tearDownModule = sumhost.release_display
@@ -37,21 +38,6 @@ def crc_text(width, value):
         nibbles.insert(0, rest[-4:])
         rest = rest[:-4]
     return " ".join(groups) + " (" + " ".join(nibbles) + ")"
-
-
-def script_steps(run):
-    """[(step, {"lines": window lines, "clipboard": clipboard lines, "highlighted": labels})]."""
-    out = []
-    for line in run.lines:
-        if line.startswith("results-step: "):
-            out.append((line[len("results-step: "):], {"lines": [], "clipboard": [], "highlighted": []}))
-        elif out and line.startswith("results-line: "):
-            out[-1][1]["lines"].append(line[len("results-line: "):])
-        elif out and line.startswith("clipboard: "):
-            out[-1][1]["clipboard"].append(line[len("clipboard: "):])
-        elif out and line.startswith("results-highlighted: "):
-            out[-1][1]["highlighted"].append(line[len("results-highlighted: "):])
-    return out
 
 
 def matches(lines):
@@ -150,23 +136,8 @@ class IdentifyAfterTheFileChanged(Base):
         """`change` (a host file step, or "delete": deleted from outside Wine,
         where the module's open handle does not stop it), then ctrl-i and ctrl-u.
         Gives the two steps' views; the window must stay open throughout."""
-        step = "wait-file-gone" if change == "delete" else change
-
-        def on_line(line):
-            if line == "results-step: wait-file-gone":
-                os.remove(path)
-
-        sumhost.set_value("Algorithms", "REG_DWORD", MASK_MD5_CRC32)
-        r = sumhost.run_acting(path, "--auto", "ok", "--clipboard-after-run", clipboard, "--results-script",
-                               step + ",ctrl-i,ctrl-u", *args, on_line=on_line)
-        self.assertEqual(r.code, 0, r.stdout + r.stderr)
-        for line in r.lines:
-            self.assertFalse(line.startswith(("host-timeout", "host-wait", "host: cannot", "results-note")), r.stdout)
-        self.assertEqual(r.results, [0], r.stdout)
-        self.assertEqual(r.errors, [], r.stdout)
-        self.assertNotIn("results-closed", r.lines)
-        done = dict(script_steps(r))
-        self.assertEqual(list(done), [step, "ctrl-i", "ctrl-u"], r.stdout)
+        r, done = sumhost.ask_after_file_change(self, path, change, "ctrl-i", "--clipboard-after-run", clipboard,
+                                                *args, mask=MASK_MD5_CRC32)
         # The results are still those the window opened with, the answer after them.
         first = r.lines[r.lines.index("--- results") + 1:]
         first = first[:next(i for i, l in enumerate(first) if l.startswith(("results-", "highlighted: ")))]

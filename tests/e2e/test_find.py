@@ -6,7 +6,6 @@ before it, at the end of the marked block itself or in a header.
 Every stored value is a published one: the catalogue's check values of
 "123456789" (tests/data/crc-check-values.tsv), RFC 1950's Adler-32 of
 "Wikipedia" (0x11E60398) and the Fletcher-16 of "abcde" (0xC8F0)."""
-import os
 import random
 import unittest
 
@@ -155,23 +154,7 @@ class FindAfterTheFileChanged(Base):
     surroundings are read from the file as it is now."""
 
     def find_after(self, path, change, *args):
-        step = "wait-file-gone" if change == "delete" else change
-
-        def on_line(line):
-            if line == "results-step: wait-file-gone":
-                os.remove(path)
-
-        sumhost.set_value("Algorithms", "REG_DWORD", MASK_MD5_CRC32)
-        r = sumhost.run_acting(path, "--auto", "ok", "--results-script", step + ",ctrl-f,ctrl-u", *args,
-                               on_line=on_line)
-        self.assertEqual(r.code, 0, r.stdout + r.stderr)
-        for line in r.lines:
-            self.assertFalse(line.startswith(("host-timeout", "host-wait", "host: cannot", "results-note")), r.stdout)
-        self.assertEqual(r.results, [0], r.stdout)
-        self.assertEqual(r.errors, [], r.stdout)
-        self.assertNotIn("results-closed", r.lines)
-        done = dict(script_steps(r))
-        self.assertEqual(list(done), [step, "ctrl-f", "ctrl-u"], r.stdout)
+        _, done = sumhost.ask_after_file_change(self, path, change, "ctrl-f", *args, mask=MASK_MD5_CRC32)
         self.assertEqual(answers(done["ctrl-u"]["lines"], "FOUND"), answers(done["ctrl-f"]["lines"], "FOUND"))
         return answers(done["ctrl-f"]["lines"], "FOUND")
 

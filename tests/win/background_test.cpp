@@ -24,6 +24,7 @@
 #include "probe.h"
 #include "res/resource.h"
 #include "temp_file.h"
+#include "wait.h"
 
 namespace {
 
@@ -357,7 +358,7 @@ DWORD WINAPI CancelOnceInChunk(LPVOID p) {
     auto* a = static_cast<Canceller*>(p);
     ::WaitForSingleObject(a->inChunk, 60000);
     HWND dialog = nullptr;
-    for (int i = 0; i < 6000 && !(dialog = FindProgressDialog(a->thread)); ++i) ::Sleep(10);
+    support::WaitFor("the progress dialog to show", 60000, [&] { return (dialog = FindProgressDialog(a->thread)); });
     if (dialog) CancelDialog(dialog, a->by);
     return 0;
 }
@@ -454,10 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // True once another thread's sent message waits for this thread, within 10 s.
 bool SentMessageArrives() {
-    const DWORD until = ::GetTickCount() + 10000;
-    while (!(HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE))
-        if (static_cast<int>(::GetTickCount() - until) > 0) return false;
-    return true;
+    return support::PollUntil(10000, [] { return (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; });
 }
 
 // The worker outruns the drawing: each notification is waiting by the time
@@ -501,8 +499,9 @@ struct RaceArgs {
 DWORD WINAPI CancelAfterDelay(LPVOID p) {
     auto* a = static_cast<RaceArgs*>(p);
     HWND dialog = nullptr;
-    while (!a->over.load() && !(dialog = FindProgressDialog(a->thread))) ::Sleep(0);
-    ::Sleep(a->delay);
+    support::WaitFor("the progress dialog to show or the run to end", 60000,
+                     [&] { return a->over.load() || (dialog = FindProgressDialog(a->thread)); });
+    ::Sleep(a->delay);  // the moment of the cancel is what the test varies
     if (dialog) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     return 0;
 }
@@ -746,8 +745,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------------------- leaks
 
-using probe::CountHandles;
-using probe::CountThreads;
+using support::CountHandles;
+using support::CountThreads;
 
 TEST(BackgroundResources, FiftyCancelledRunsLeaveNothingBehind) {
     TempFile file(1 << 20);

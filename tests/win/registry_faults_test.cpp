@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "access.h"
 #include "registry_fixture.h"
 #include "settings/presets.h"
 
@@ -137,34 +138,8 @@ protected:
         ASSERT_EQ(::GetSecurityInfo(key_.get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                     &own_dacl_, nullptr, &own_access_),
                   ERROR_SUCCESS);
-        HANDLE token = nullptr;
-        ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
-        alignas(TOKEN_USER) unsigned char user[256];
-        DWORD size = 0;
-        const BOOL got = ::GetTokenInformation(token, TokenUser, user, sizeof(user), &size);
-        ::CloseHandle(token);
-        ASSERT_TRUE(got);
-        PACL acl = nullptr;
-        if (access) {
-            EXPLICIT_ACCESSA entry = {};
-            entry.grfAccessPermissions = access;
-            entry.grfAccessMode = SET_ACCESS;
-            entry.grfInheritance = NO_INHERITANCE;
-            entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-            entry.Trustee.TrusteeType = TRUSTEE_IS_USER;
-            entry.Trustee.ptstrName = static_cast<LPSTR>(reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
-            ASSERT_EQ(::SetEntriesInAclA(1, &entry, nullptr, &acl), ERROR_SUCCESS);
-        } else {
-            // An empty list, not a missing one: a missing list grants everything.
-            acl = static_cast<PACL>(::LocalAlloc(LPTR, sizeof(ACL)));
-            ASSERT_TRUE(acl && ::InitializeAcl(acl, sizeof(ACL), ACL_REVISION));
-        }
         // key_ was opened before, with every right, and keeps them.
-        const DWORD set = ::SetSecurityInfo(key_.get(), SE_REGISTRY_KEY,
-                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                            nullptr, acl, nullptr);
-        ::LocalFree(acl);
-        ASSERT_EQ(set, ERROR_SUCCESS);
+        ASSERT_EQ(support::GrantOnly(key_.get(), access), static_cast<DWORD>(ERROR_SUCCESS));
         HKEY probe = nullptr;
         ASSERT_NE(::RegOpenKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, KEY_SET_VALUE, &probe), ERROR_SUCCESS)
             << "the access list is not enforced";

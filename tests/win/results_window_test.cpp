@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <windows.h>
 #include <richedit.h>
 
@@ -18,6 +19,7 @@
 
 #include "common/module_state.h"
 #include "fake_hasher.h"
+#include "input.h"
 #include "probe.h"
 #include "res/resource.h"
 #include "results/answers.h"
@@ -27,6 +29,7 @@
 #include "results/results_window_internal.h"
 #include "settings/presets.h"
 #include "settings/settings.h"
+#include "wait.h"
 
 namespace {
 
@@ -65,7 +68,7 @@ void SetClipboard(const char* text) {
 
 // ---- what the driver thread reads off the window
 
-struct Snapshot : probe::ResultsText {
+struct Snapshot : support::ResultsText {
     RECT rect = {};
 };
 
@@ -73,25 +76,18 @@ HWND TextOf(HWND window) { return ::GetDlgItem(window, IDC_RESULTS_TEXT); }
 
 Snapshot Read(HWND window) {
     Snapshot s;
-    static_cast<probe::ResultsText&>(s) = probe::ReadResultsText(TextOf(window));
+    static_cast<support::ResultsText&>(s) = support::ReadResultsText(TextOf(window));
     ::GetWindowRect(window, &s.rect);
     return s;
 }
 
 // ---- real input
 
-using probe::Centre;
-using probe::Chord;
-using probe::Key;
-using probe::Press;
-
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000) {
-    for (DWORD waited = 0; waited < ms; waited += 20) {
-        if (done()) return true;
-        ::Sleep(20);
-    }
-    return done();
-}
+// Each returns once the window's thread has taken the input and handled it.
+using support::Centre;
+using support::Chord;
+using support::Press;
+using support::WaitFor;
 
 HWND FindMenuWindow();
 
@@ -115,19 +111,20 @@ BOOL CALLBACK FindResults(HWND w, LPARAM lp) {
 DWORD WINAPI DriverThread(void* p) {
     auto* f = static_cast<Fixture*>(p);
     HWND window = nullptr;
-    WaitFor([&] {
+    WaitFor("the results window to show", 30000, [&] {
         ::EnumThreadWindows(f->thread, FindResults, reinterpret_cast<LPARAM>(&window));
         return window != nullptr;
-    }, 30000);
+    });
     if (!window) return 1;
-    ::Sleep(100);
+    // What the window posted itself while it opened has been handled.
+    support::WaitHandled(window);
     f->drive(window);
     // Whatever the steps did, never leave the test thread in the modal loop.
-    if (!WaitFor([&] { return !::IsWindow(window); }, 5000)) {
+    if (!WaitFor("the results window to close after the steps", 5000, [&] { return !::IsWindow(window); })) {
         // A context menu left open holds the window's modal run until it closes.
-        if (probe::WaitForMenu(0, 0)) Chord({VK_ESCAPE});
+        if (support::WaitForMenu(0, 0)) Chord(window, {VK_ESCAPE});
         ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
-        WaitFor([&] { return !::IsWindow(window); });
+        WaitFor("the results window to close on IDCANCEL", 10000, [&] { return !::IsWindow(window); });
         return 2;
     }
     return 0;
@@ -188,7 +185,7 @@ TEST_F(ResultsWindowTest, OpensCentredWithTheTextFromTheTop) {
         seen_window = results_window;
         hook_during = mouse_hook.get();
         shown = Read(w);
-        Chord({VK_ESCAPE});
+        Chord(w, {VK_ESCAPE});
     });
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(shown.lines, kWorkedLines);
@@ -243,21 +240,15 @@ TEST_F(ResultsWindowTest, AltArrowsMoveTheWindow) {
     Run(Owner(100, 120, 900, 700), [&](HWND w) {
         for (const MoveCase& c : cases) {
             ::SetWindowPos(w, nullptr, c.from_x, c.from_y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-            ::Sleep(50);
-            for (WORD k : c.keys) Key(k, false);
-            for (auto it = c.keys.rbegin(); it != c.keys.rend(); ++it) Key(*it, true);
-            // Input reaches the window late on a busy machine: wait for the expected
-            // place (at once for the cases that must not move), then take what is there.
+            support::WaitHandled(w);
+            // The keys have been handled, with whatever their handling posted:
+            // the window stands where they leave it.
+            Chord(w, c.keys);
             RECT r;
-            WaitFor([&] {
-                ::GetWindowRect(w, &r);
-                return r.left == c.to_x && r.top == c.to_y;
-            }, 3000);
-            ::Sleep(50);
             ::GetWindowRect(w, &r);
             got.push_back({r.left, r.top});
         }
-        Chord({VK_ESCAPE});
+        Chord(w, {VK_ESCAPE});
     });
     ASSERT_EQ(got.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -274,13 +265,14 @@ TEST_F(ResultsWindowTest, CtrlUSwitchesTheCaseAndBack) {
         seen.push_back(Read(w));
         for (auto keys : {std::vector<WORD>{VK_CONTROL, 'U'}, std::vector<WORD>{VK_CONTROL, 'U'},
                           std::vector<WORD>{VK_CONTROL, VK_SHIFT, 'U'}, std::vector<WORD>{'U'}}) {
-            for (WORD k : keys) Key(k, false);
-            for (auto it = keys.rbegin(); it != keys.rend(); ++it) Key(*it, true);
-            ::Sleep(200);
+            Chord(w, keys);
             seen.push_back(Read(w));
-            flag.push_back(CurrentSettings.Uppercase);
+            // The flag belongs to the window's thread, which writes it: read there.
+            bool uppercase = false;
+            EXPECT_TRUE(support::ReadOnThreadOf(w, [&] { uppercase = CurrentSettings.Uppercase; }));
+            flag.push_back(uppercase);
         }
-        Chord({VK_ESCAPE});
+        Chord(w, {VK_ESCAPE});
     });
     ASSERT_EQ(seen.size(), 5u);
     const auto upper = ToUpperResults(kWorkedLines);
@@ -302,39 +294,55 @@ TEST_F(ResultsWindowTest, StartsInTheCaseOfTheFlag) {
     Snapshot shown;
     Run(Owner(100, 120, 900, 700), [&](HWND w) {
         shown = Read(w);
-        Chord({VK_ESCAPE});
+        Chord(w, {VK_ESCAPE});
     });
     EXPECT_EQ(shown.lines, ToUpperResults(kWorkedLines));
 }
 
 // ---- the context menu
 
-HWND FindMenuWindow() { return probe::WaitForMenu(0, 5000); }
+HWND FindMenuWindow() { return support::WaitForMenu(0, 5000); }
 
 struct MenuState {
     bool shown = false;
     bool checked = false;
 };
 
-// Opens the context menu with a right click on the window, reads the check
-// mark of Uppercase and clicks the item with command `choose`.
-MenuState ChooseFromMenu(HWND w, UINT choose) {
-    MenuState state;
+bool Enabled(HMENU menu, UINT command) {
+    const UINT state = ::GetMenuState(menu, command, MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+}
+
+// Opens the context menu with a right click on the window, lets `read` look at
+// it and clicks the item of command `choose` when it is enabled; otherwise Esc
+// closes the menu. The chosen command has run by the time the menu is gone;
+// the callers wait for what it changes. False when no menu showed.
+bool UseMenu(HWND w, UINT choose, const std::function<void(HMENU)>& read) {
     RECT r;
     ::GetWindowRect(w, &r);
-    Press(Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    Press(w, Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
     const HWND menu_window = FindMenuWindow();
-    if (!menu_window) return state;
-    state.shown = true;
+    if (!menu_window) return false;
     const HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(menu_window, MN_GETHMENU, 0, 0));
-    state.checked = (::GetMenuState(menu, IDM_UPPERCASE, MF_BYCOMMAND) & MF_CHECKED) != 0;
-    const int index = choose == IDM_UPPERCASE ? 0 : choose == IDM_CLOSE ? 2 : choose == IDM_FIND ? 6 : -1;
+    read(menu);
+    int index = -1;
+    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i)
+        if (::GetMenuItemID(menu, i) == choose) index = i;
     RECT item;
-    if (::GetMenuItemRect(nullptr, menu, index, &item)) {
-        Press(Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    }
-    WaitFor([&] { return !::IsWindowVisible(menu_window); }, 3000);
-    ::Sleep(100);
+    if (index >= 0 && Enabled(menu, choose) && ::GetMenuItemRect(nullptr, menu, index, &item))
+        Press(w, Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    else
+        Chord(w, {VK_ESCAPE});
+    WaitFor("the context menu to close", 3000, [&] { return !::IsWindowVisible(menu_window); });
+    return true;
+}
+
+// Reads the check mark of Uppercase and clicks the item with command `choose`.
+MenuState ChooseFromMenu(HWND w, UINT choose) {
+    MenuState state;
+    state.shown = UseMenu(w, choose, [&](HMENU menu) {
+        state.checked = (::GetMenuState(menu, IDM_UPPERCASE, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    });
     return state;
 }
 
@@ -348,7 +356,7 @@ TEST_F(ResultsWindowTest, MenuUppercaseFollowsTheFlag) {
         seen.push_back(Read(w));
         menus.push_back(ChooseFromMenu(w, IDM_UPPERCASE));
         seen.push_back(Read(w));
-        Chord({VK_CONTROL, 'U'});
+        Chord(w, {VK_CONTROL, 'U'});
         menus.push_back(ChooseFromMenu(w, IDM_CLOSE));
     });
     EXPECT_EQ(code, 0u) << "the menu's Close closes the window";
@@ -409,7 +417,7 @@ std::string ClipboardText() {
 }
 
 bool WaitForClipboardChange(DWORD before) {
-    return WaitFor([&] { return ::GetClipboardSequenceNumber() != before; }, 5000);
+    return WaitFor("the clipboard to change", 5000, [&] { return ::GetClipboardSequenceNumber() != before; });
 }
 
 TEST_F(ResultsWindowTest, CtrlCCopiesEveryResultOrTheSelection) {
@@ -418,19 +426,19 @@ TEST_F(ResultsWindowTest, CtrlCCopiesEveryResultOrTheSelection) {
     std::vector<std::string> highlighted_after;
     const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
         DWORD before = ::GetClipboardSequenceNumber();
-        Chord({VK_CONTROL, 'C'});
+        Chord(w, {VK_CONTROL, 'C'});
         if (WaitForClipboardChange(before)) all = ClipboardText();
-        Chord({VK_CONTROL, 'U'});
+        Chord(w, {VK_CONTROL, 'U'});
         before = ::GetClipboardSequenceNumber();
-        Chord({VK_CONTROL, 'C'});
+        Chord(w, {VK_CONTROL, 'C'});
         if (WaitForClipboardChange(before)) upper = ClipboardText();
         CHARRANGE part = {2, 6};  // "FILE" of the first line
         ::SendMessageA(TextOf(w), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&part));
         before = ::GetClipboardSequenceNumber();
-        Chord({VK_CONTROL, 'C'});
+        Chord(w, {VK_CONTROL, 'C'});
         if (WaitForClipboardChange(before)) selected = ClipboardText();
         highlighted_after = Read(w).highlighted;
-        Chord({VK_ESCAPE});
+        Chord(w, {VK_ESCAPE});
     });
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(all, std::string("MD5: ") + kMd5 + "\r\nCRC32: " + kCrc32 + "\r\n");
@@ -462,6 +470,18 @@ void ExpectSelected(const Snapshot& s, size_t index, const char* what) {
     EXPECT_EQ(s.selection.cpMax, want.cpMax) << what;
 }
 
+// Asks with Ctrl+`key`, reads the answer, switches the case with Ctrl+U,
+// reads again and closes the window.
+void AskThenSwitchCase(HWND w, WORD key, Snapshot& shown, Snapshot& upper) {
+    Chord(w, {VK_CONTROL, key});
+    WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
+    shown = Read(w);
+    Chord(w, {VK_CONTROL, 'U'});
+    WaitFor("the window to be rendered again", 5000, [&] { return Read(w).lines != shown.lines; });
+    upper = Read(w);
+    Chord(w, {VK_ESCAPE});
+}
+
 TEST_F(ResultsWindowTest, CtrlIShowsTheAnswerAfterTheResultsSelectedAndKeepsItThroughCtrlU) {
     SetClipboard(" 26 39 F4 CB\r\n");
     std::optional<ReadValue> asked;
@@ -470,15 +490,8 @@ TEST_F(ResultsWindowTest, CtrlIShowsTheAnswerAfterTheResultsSelectedAndKeepsItTh
         asked = v;
         return std::vector<std::string>{"0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped"};
     };
-    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-        Chord({VK_CONTROL, 'I'});
-        WaitFor([&] { return Read(w).lines.size() > kWorkedLines.size(); }, 5000);
-        shown = Read(w);
-        Chord({VK_CONTROL, 'U'});
-        WaitFor([&] { return Read(w).lines != shown.lines; }, 5000);
-        upper = Read(w);
-        Chord({VK_ESCAPE});
-    }, "C:\\data\\check.bin", Asking(identify));
+    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) { AskThenSwitchCase(w, 'I', shown, upper); },
+                           "C:\\data\\check.bin", Asking(identify));
     EXPECT_EQ(code, 0u);
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->digits, "2639f4cb");
@@ -518,10 +531,10 @@ TEST_F(ResultsWindowTest, CtrlIAnswersFromTheClipboardAndTheResultsWithoutAPass)
         SetClipboard(c.clipboard);
         Snapshot shown;
         const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-            Chord({VK_CONTROL, 'I'});
-            WaitFor([&] { return Read(w).lines.size() > kWorkedLines.size(); }, 5000);
+            Chord(w, {VK_CONTROL, 'I'});
+            WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
             shown = Read(w);
-            Chord({VK_ESCAPE});
+            Chord(w, {VK_ESCAPE});
         }, "C:\\data\\check.bin", Asking(identify));
         const char* what = c.clipboard ? c.clipboard : "(no text)";
         EXPECT_EQ(code, 0u) << what;
@@ -533,7 +546,7 @@ TEST_F(ResultsWindowTest, CtrlIAnswersFromTheClipboardAndTheResultsWithoutAPass)
 }
 
 TEST_F(ResultsWindowTest, ACancelledQuestionChangesNothing) {
-    bool identified = false, found = false;
+    std::atomic<bool> identified{false}, found{false};
     const auto identify = [&](HWND, const ReadValue&) -> Lines {
         identified = true;
         return std::nullopt;
@@ -545,13 +558,13 @@ TEST_F(ResultsWindowTest, ACancelledQuestionChangesNothing) {
     SetClipboard("0x4b37");
     Snapshot after_cancel;
     const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-        Chord({VK_CONTROL, 'I'});
-        WaitFor([&] { return identified; }, 5000);
-        Chord({VK_CONTROL, 'F'});
-        WaitFor([&] { return found; }, 5000);
+        Chord(w, {VK_CONTROL, 'I'});
+        WaitFor("the identify question", 5000, [&] { return identified.load(); });
+        Chord(w, {VK_CONTROL, 'F'});
+        WaitFor("the find question", 5000, [&] { return found.load(); });
         ::SendMessageA(w, WM_NULL, 0, 0);  // the keys' handling has returned
         after_cancel = Read(w);
-        Chord({VK_ESCAPE});
+        Chord(w, {VK_ESCAPE});
     }, "C:\\data\\check.bin", Asking(identify, find));
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(identified);
@@ -587,16 +600,10 @@ TEST_F(ResultsWindowTest, AFailedQuestionIsItsAnswerAndTheWindowStays) {
             };
             Snapshot shown, upper;
             DWORD code = 99;
-            EXPECT_NO_THROW(code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-                Chord({VK_CONTROL, find ? WORD{'F'} : WORD{'I'}});
-                WaitFor([&] { return Read(w).lines.size() > kWorkedLines.size(); }, 5000);
-                shown = Read(w);
-                // Still the results window: its keys work on.
-                Chord({VK_CONTROL, 'U'});
-                WaitFor([&] { return Read(w).lines != shown.lines; }, 5000);
-                upper = Read(w);
-                Chord({VK_ESCAPE});
-            }, "C:\\data\\check.bin", Asking(failing_identify, failing_find))) << line;
+            // Still the results window after the answer: its keys work on.
+            EXPECT_NO_THROW(code = Run(Owner(100, 120, 900, 700),
+                                       [&](HWND w) { AskThenSwitchCase(w, find ? WORD{'F'} : WORD{'I'}, shown, upper); },
+                                       "C:\\data\\check.bin", Asking(failing_identify, failing_find))) << line;
             EXPECT_EQ(code, 0u) << line;
             std::vector<std::string> want = kWorkedLines;
             want.push_back("");
@@ -620,35 +627,14 @@ struct Entries {
     bool copy = false;  // "Copy model" enabled
 };
 
-bool Enabled(HMENU menu, UINT command) {
-    const UINT state = ::GetMenuState(menu, command, MF_BYCOMMAND);
-    return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
-}
-
-// Opens the context menu, reads whether the two entries are enabled and
-// clicks the item of `choose` when it is; otherwise Esc closes the menu.
+// Reads whether the two entries are enabled and clicks the item of `choose`
+// when it is; otherwise Esc closes the menu.
 Entries ChooseEntry(HWND w, UINT choose) {
     Entries e;
-    RECT r;
-    ::GetWindowRect(w, &r);
-    Press(Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    const HWND menu_window = FindMenuWindow();
-    if (!menu_window) return e;
-    e.shown = true;
-    const HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(menu_window, MN_GETHMENU, 0, 0));
-    e.use = Enabled(menu, IDM_USE_CRCT);
-    e.copy = Enabled(menu, IDM_COPY_MODEL);
-    int index = -1;
-    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i)
-        if (::GetMenuItemID(menu, i) == choose) index = i;
-    RECT item;
-    if (Enabled(menu, choose) && ::GetMenuItemRect(nullptr, menu, index, &item))
-        Press(Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    else
-        Chord({VK_ESCAPE});
-    // The chosen command has been sent by the time the menu is gone; the
-    // callers wait for what it changes.
-    WaitFor([&] { return !::IsWindowVisible(menu_window); }, 3000);
+    e.shown = UseMenu(w, choose, [&](HMENU menu) {
+        e.use = Enabled(menu, IDM_USE_CRCT);
+        e.copy = Enabled(menu, IDM_COPY_MODEL);
+    });
     return e;
 }
 
@@ -690,17 +676,17 @@ TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheFirstAnswerThatNamesACatal
         std::string copied;
         const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
             if (c.clipboard) {
-                Chord({VK_CONTROL, 'I'});
-                WaitFor([&] { return Read(w).lines.size() > kWorkedLines.size(); }, 5000);
+                Chord(w, {VK_CONTROL, 'I'});
+                WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
             }
             const size_t shown = Read(w).lines.size();
             before_use = ChooseEntry(w, IDM_USE_CRCT);
-            if (before_use.use) WaitFor([&] { return Read(w).lines.size() > shown; }, 5000);
+            if (before_use.use) WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > shown; });
             after_use = Read(w);
             const DWORD sequence = ::GetClipboardSequenceNumber();
             before_copy = ChooseEntry(w, IDM_COPY_MODEL);
             if (before_copy.copy && WaitForClipboardChange(sequence)) copied = ClipboardText();
-            Chord({VK_ESCAPE});
+            Chord(w, {VK_ESCAPE});
         }, "C:\\data\\check.bin", ResultsQuestions{identify, nullptr, useAsCrcT});
         EXPECT_EQ(code, 0u);
         ASSERT_TRUE(before_use.shown && before_copy.shown);
@@ -749,29 +735,29 @@ TEST_F(ResultsWindowTest, UseAsCrcTSaysHowTheStoreEndedAndCopyModelKeepsTheClipb
         Snapshot once, twice, refused;
         std::string clipboard_after;
         const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-            Chord({VK_CONTROL, 'I'});
-            WaitFor([&] { return Read(w).lines.size() > kWorkedLines.size(); }, 5000);
+            Chord(w, {VK_CONTROL, 'I'});
+            WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
             const size_t shown = Read(w).lines.size();
             ChooseEntry(w, IDM_USE_CRCT);
-            WaitFor([&] { return Read(w).lines.size() > shown; }, 5000);
+            WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > shown; });
             once = Read(w);
             // The same answer again stays one line.
             CHARRANGE mark = {0, 1};
             ::SendMessageA(TextOf(w), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&mark));
             ChooseEntry(w, IDM_USE_CRCT);
             // The answer line is selected again, which replaces the mark.
-            WaitFor([&] {
+            WaitFor("the answer line to be selected again", 5000, [&] {
                 const CHARRANGE now = Read(w).selection;
                 return now.cpMin != mark.cpMin || now.cpMax != mark.cpMax;
-            }, 5000);
+            });
             twice = Read(w);
             g_setClipboardText = RefuseClipboardData;
             ChooseEntry(w, IDM_COPY_MODEL);
-            WaitFor([&] { return Read(w).lines.size() > twice.lines.size(); }, 5000);
+            WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > twice.lines.size(); });
             g_setClipboardText = ::SetClipboardData;
             refused = Read(w);
             clipboard_after = ClipboardText();
-            Chord({VK_ESCAPE});
+            Chord(w, {VK_ESCAPE});
         }, "C:\\data\\check.bin", ResultsQuestions{identify, nullptr, [&](size_t) { return c.store(); }});
         g_setClipboardText = ::SetClipboardData;
         EXPECT_EQ(code, 0u);
@@ -795,10 +781,10 @@ TEST_F(ResultsWindowTest, WithoutAStoreUseAsCrcTStaysGrayedAndCopyModelWorks) {
     };
     Entries entries;
     const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-        Chord({VK_CONTROL, 'I'});
-        WaitFor([&] { return Read(w).lines.size() > kWorkedLines.size(); }, 5000);
+        Chord(w, {VK_CONTROL, 'I'});
+        WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
         entries = ChooseEntry(w, IDM_USE_CRCT);
-        Chord({VK_ESCAPE});
+        Chord(w, {VK_ESCAPE});
     }, "C:\\data\\check.bin", Asking(identify));
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(entries.shown);
@@ -831,9 +817,9 @@ TEST_P(ResultsWindowClose, ClosesAndReturnsOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ResultsWindowClose,
-    ::testing::Values(CloseCase{"Esc", [](HWND) { Chord({VK_ESCAPE}); }},
+    ::testing::Values(CloseCase{"Esc", [](HWND w) { Chord(w, {VK_ESCAPE}); }},
                       CloseCase{"system close", [](HWND w) { ::PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
-                      CloseCase{"Alt+F4", [](HWND) { Chord({VK_MENU, VK_F4}); }},
+                      CloseCase{"Alt+F4", [](HWND w) { Chord(w, {VK_MENU, VK_F4}); }},
                       CloseCase{"menu Close", [](HWND w) { ChooseFromMenu(w, IDM_CLOSE); }}),
     [](const ::testing::TestParamInfo<CloseCase>& i) {
         std::string n;
@@ -847,7 +833,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Gives the test program a console with a window, as the host has one.
 class ResultsOverConsole : public ResultsWindowTest {
 protected:
-    static void SetUpTestSuite() { probe::OpenConsoleWindow(); }
+    static void SetUpTestSuite() { support::OpenConsoleWindow(); }
 
     // A point of the console's client area that the results window does not
     // cover (a client point: under Wine without a window manager the caption
@@ -895,24 +881,24 @@ TEST_F(ResultsOverConsole, CentredAndAPressOverTheConsoleCloses) {
         const DWORD code = Run(console, [&](HWND w) {
             shown = Read(w);
             EXPECT_EQ(console_window, console);
-            Press({shown.rect.left + 20, shown.rect.bottom - 20}, b.down, b.up);
+            Press(w, {shown.rect.left + 20, shown.rect.bottom - 20}, b.down, b.up);
             if (b.down == MOUSEEVENTF_RIGHTDOWN) {
                 // The press opens the context menu; Esc leaves it once it shows.
                 const HWND menu = FindMenuWindow();
-                Chord({VK_ESCAPE});
-                WaitFor([&] { return !menu || !::IsWindowVisible(menu); }, 3000);
+                Chord(w, {VK_ESCAPE});
+                WaitFor("the context menu to close", 3000, [&] { return !menu || !::IsWindowVisible(menu); });
             }
             open_after_own_press = ::IsWindow(w) != FALSE;
             const POINT away = PointAwayFromBoth(console, shown.rect);
             away_from_console = ::WindowFromPoint(away) != console;
-            Press(away, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+            Press(w, away, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
             open_after_other_press = ::IsWindow(w) != FALSE;
             const POINT p = FreeConsolePoint(console, shown.rect);
             under = ::WindowFromPoint(p);
-            Press(p, b.down, b.up);
+            Press(w, p, b.down, b.up);
             // The press reaches the console as well, whose right button opens
             // its own menu; until it closes, the console answers nothing.
-            if (b.down == MOUSEEVENTF_RIGHTDOWN) probe::CloseConsoleMenu(console, 1000);
+            if (b.down == MOUSEEVENTF_RIGHTDOWN) support::CloseConsoleMenu(console, 1000);
         });
         EXPECT_EQ(code, 0u) << b.what << " press over the console closes";
         EXPECT_EQ(under, console);
@@ -960,13 +946,13 @@ TEST_F(ResultsWindowTest, WindowThatCannotBeCreatedIsReported) {
 // ---- the rich-text library
 
 TEST_F(ResultsWindowTest, LibraryIsLoadedOncePerProcess) {
-    Run(Owner(100, 120, 900, 700), [](HWND) { Chord({VK_ESCAPE}); });
+    Run(Owner(100, 120, 900, 700), [](HWND w) { Chord(w, {VK_ESCAPE}); });
     const HMODULE first = rich_edit_library.get();
     ASSERT_NE(first, nullptr);
     std::vector<std::string> lines;
     Run(owner_, [&](HWND w) {
         lines = Read(w).lines;
-        Chord({VK_ESCAPE});
+        Chord(w, {VK_ESCAPE});
     });
     EXPECT_EQ(rich_edit_library.get(), first);
     EXPECT_EQ(lines, kWorkedLines);

@@ -15,6 +15,7 @@
 #include "res/resource.h"
 #include "settings/select_dialog.h"
 #include "settings/settings.h"
+#include "wait.h"
 
 namespace {
 
@@ -34,10 +35,11 @@ BOOL CALLBACK FindSelectDialog(HWND w, LPARAM lp) {
 DWORD WINAPI PlayUser(void* p) {
     auto* user = static_cast<UserThread*>(p);
     HWND dialog = nullptr;
-    while (!dialog) {
-        ::EnumThreadWindows(user->dialog_thread, FindSelectDialog, reinterpret_cast<LPARAM>(&dialog));
-        if (!dialog) ::Sleep(10);
-    }
+    if (!support::WaitFor("the selection dialog to show", 30000, [&] {
+            ::EnumThreadWindows(user->dialog_thread, FindSelectDialog, reinterpret_cast<LPARAM>(&dialog));
+            return dialog != nullptr;
+        }))
+        return 1;
     user->act(dialog);
     return 0;
 }
@@ -277,16 +279,21 @@ TEST_F(SelectDialog, RefusedOkKeepsTheDialogAndTheSettings) {
         Type(dialog, IDC_CM_POLY, "0");
         Click(dialog, IDOK);
         HWND box = nullptr;
-        while (!box) {
+        const bool shown = support::WaitFor("the error message box", 30000, [&] {
             HWND w = ::FindWindowExA(nullptr, nullptr, "#32770", "Digestory Error");
             if (w && ::GetWindow(w, GW_OWNER) == dialog) box = w;
-            else ::Sleep(10);
+            return box != nullptr;
+        });
+        if (!shown) {
+            ADD_FAILURE() << "no error message box";
+            Click(dialog, IDCANCEL);
+            return;
         }
         char text[256] = {};
         ::GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
         box_text = text;
         ::PostMessageA(box, WM_COMMAND, IDOK, 0);
-        while (::IsWindow(box)) ::Sleep(10);
+        EXPECT_TRUE(support::WaitFor("the message box to close", 30000, [&] { return !::IsWindow(box); }));
         ::SendMessageA(dialog, WM_NULL, 0, 0);
         poly_after = Text(::GetDlgItem(dialog, IDC_CM_POLY));
         Click(dialog, IDCANCEL);

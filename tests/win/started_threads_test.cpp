@@ -13,12 +13,12 @@ TEST(StartedThreads, ASuspendedNewThreadIsWaitedForUntilItRuns) {
     HANDLE thread = ::CreateThread(nullptr, 0, Idle, nullptr, CREATE_SUSPENDED, nullptr);
     ASSERT_NE(thread, nullptr);
     testing::internal::CaptureStderr();
-    const bool before = sumvane::started_threads::WaitForAll(50);
+    const bool before = support::started_threads::WaitForAll(50);
     const std::string said = testing::internal::GetCapturedStderr();
     ::ResumeThread(thread);
     EXPECT_FALSE(before);
     EXPECT_NE(said.find("waiting for thread"), std::string::npos) << said;
-    EXPECT_TRUE(sumvane::started_threads::WaitForAll(10000));
+    EXPECT_TRUE(support::started_threads::WaitForAll(10000));
     EXPECT_EQ(::WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
     ::CloseHandle(thread);
 }

@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
     // GoogleTest may have started a thread a moment ago (see started_threads.h).
-    sumvane::started_threads::WaitForAll(10000);
+    support::started_threads::WaitForAll(10000);
     return status;
 }

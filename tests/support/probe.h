@@ -2,7 +2,6 @@
 // run from the outside:
 // - the results window's text and which of its values show highlighted;
 // - what the process holds (handles, threads);
-// - real key and mouse input, given as a user gives it;
 // - a console window to run the module over, and closing the console's own menu.
 #pragma once
 
@@ -14,7 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace probe {
+#include "wait.h"
+
+namespace support {
 
 struct ResultsText {
     std::vector<std::string> lines;
@@ -112,38 +113,6 @@ inline unsigned CountThreads() {
     return count;
 }
 
-// One key down or up; the arrow and paging keys are the extended ones.
-inline void Key(WORD vk, bool up) {
-    INPUT in = {};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    if (vk >= VK_PRIOR && vk <= VK_DOWN) in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    ::SendInput(1, &in, sizeof(in));
-}
-
-// Presses `keys` together (the first ones held as modifiers) and lets the
-// window's thread take them in.
-inline void Chord(const std::vector<WORD>& keys) {
-    for (WORD k : keys) Key(k, false);
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) Key(*it, true);
-    ::Sleep(150);
-}
-
-// Moves the mouse to screen point `p` and presses one button there.
-inline void Press(POINT p, DWORD down, DWORD up) {
-    ::SetCursorPos(p.x, p.y);
-    ::Sleep(50);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = down;
-    in[1].mi.dwFlags = up;
-    ::SendInput(2, in, sizeof(INPUT));
-    ::Sleep(250);
-}
-
-inline POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
 // Gives a process started from a pipe, which has a console without a window,
 // a fresh console with one; a duplicate of the old output keeps reaching the
 // pipe. The console's own process inherits every inheritable handle and would
@@ -167,22 +136,25 @@ inline HWND OpenConsoleWindow() {
 // The first visible popup menu window of thread `thread` (of any thread when
 // 0) that shows within `ms` milliseconds; null when none does.
 inline HWND WaitForMenu(DWORD thread, DWORD ms) {
-    for (DWORD t = 0;; t += 20) {
+    HWND found = nullptr;
+    PollUntil(ms, [&] {
         for (HWND menu = ::FindWindowExA(nullptr, nullptr, "#32768", nullptr); menu;
              menu = ::FindWindowExA(nullptr, menu, "#32768", nullptr)) {
-            if (::IsWindowVisible(menu) && (!thread || ::GetWindowThreadProcessId(menu, nullptr) == thread))
-                return menu;
+            if (::IsWindowVisible(menu) && (!thread || ::GetWindowThreadProcessId(menu, nullptr) == thread)) {
+                found = menu;
+                return true;
+            }
         }
-        if (t >= ms) return nullptr;
-        ::Sleep(20);
-    }
+        return false;
+    });
+    return found;
 }
 
 // A right press over the console window opens the console's own menu, and
 // while that menu runs its process answers no console request: even
 // GetConsoleWindow waits for it. Closes such a menu if one shows within `ms`
 // milliseconds; true when there was one.
-inline bool CloseConsoleMenu(HWND console, DWORD ms) {
+inline bool CloseConsoleMenu(HWND console, DWORD ms, const WaitHooks& hooks = {}) {
     if (!console) return false;
     const HWND menu = WaitForMenu(::GetWindowThreadProcessId(console, nullptr), ms);
     if (!menu) return false;
@@ -190,8 +162,8 @@ inline bool CloseConsoleMenu(HWND console, DWORD ms) {
     // has the keyboard.
     ::PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     ::PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-    for (DWORD w = 0; w < 3000 && ::IsWindow(menu) && ::IsWindowVisible(menu); w += 20) ::Sleep(20);
+    WaitFor("the console's menu to close", 3000, [&] { return !::IsWindow(menu) || !::IsWindowVisible(menu); }, hooks);
     return true;
 }
 
-}  // namespace probe
+}  // namespace support

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
-namespace sumvane::started_threads {
+#include "wait.h"
+
+namespace support::started_threads {
 namespace {
 
 // Ids of the threads that have started and not yet ended. Filled under the
@@ -51,21 +53,15 @@ DWORD FirstNotStarted() {
 }  // namespace
 
 bool WaitForAll(DWORD ms) {
-    const ULONGLONG start = ::GetTickCount64();
-    for (;;) {
-        const DWORD waiting = FirstNotStarted();
-        if (!waiting) return true;
-        if (::GetTickCount64() - start >= ms) {
-            std::fprintf(stderr, "started-threads: gave up after %lu ms waiting for thread %lu to start\n",
-                         static_cast<unsigned long>(ms), static_cast<unsigned long>(waiting));
-            std::fflush(stderr);
-            return false;
-        }
-        ::Sleep(1);
-    }
+    DWORD waiting = 0;
+    if (PollUntil(ms, [&] { return (waiting = FirstNotStarted()) == 0; })) return true;
+    std::fprintf(stderr, "started-threads: gave up after %lu ms waiting for thread %lu to start\n",
+                 static_cast<unsigned long>(ms), static_cast<unsigned long>(waiting));
+    std::fflush(stderr);
+    return false;
 }
 
-}  // namespace sumvane::started_threads
+}  // namespace support::started_threads
 
 // The program's own thread-attach notification: a TLS callback of the EXE.
 #ifdef _MSC_VER
@@ -76,8 +72,8 @@ bool WaitForAll(DWORD ms) {
 #endif
 #pragma section(".CRT$XLF", long, read)
 extern "C" __declspec(allocate(".CRT$XLF")) const PIMAGE_TLS_CALLBACK sumvane_started_threads_callback =
-    sumvane::started_threads::OnThread;
+    support::started_threads::OnThread;
 #else
 extern "C" __attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK sumvane_started_threads_callback =
-    sumvane::started_threads::OnThread;
+    support::started_threads::OnThread;
 #endif

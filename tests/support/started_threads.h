@@ -13,10 +13,10 @@
 
 #include <windows.h>
 
-namespace sumvane::started_threads {
+namespace support::started_threads {
 
 // Waits until every other thread of this process has started, at most `ms`.
 // On timeout it says on stderr which thread it waited for and returns false.
 bool WaitForAll(DWORD ms);
 
-}  // namespace sumvane::started_threads
+}  // namespace support::started_threads
