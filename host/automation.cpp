@@ -110,7 +110,7 @@ DWORD WINAPI AutomationThread(void* started) {
             ReleaseConsole();
             ::ExitProcess(3);
         }
-        ::Sleep(10);
+        ::Sleep(support::kPollMs);
     }
 }
 

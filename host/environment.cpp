@@ -12,14 +12,20 @@
 
 #include <aclapi.h>
 
+namespace {
+
+// Another process (the module's window, a clipboard viewer) may hold the
+// clipboard for a moment; half a second is plenty for that.
+bool OpenClipboardWhenFree() {
+    return support::PollUntil(500, [] { return ::OpenClipboard(nullptr) != FALSE; });
+}
+
+}  // namespace
+
 void PrepareClipboard() { PutClipboardText(g_opts.clipboard); }
 
 bool PutClipboardText(const std::string& text) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (::OpenClipboard(nullptr)) break;
-        ::Sleep(10);
-        if (attempt == 49) { Out("host: clipboard busy"); return false; }
-    }
+    if (!OpenClipboardWhenFree()) { Out("host: clipboard busy"); return false; }
     ::EmptyClipboard();
     if (sumvane::unique_global mem{::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)}) {
         if (void* p = ::GlobalLock(mem.get())) {
@@ -34,9 +40,7 @@ bool PutClipboardText(const std::string& text) {
 
 std::string GetClipboardText() {
     std::string text;
-    bool open = false;
-    for (int attempt = 0; attempt < 50 && !(open = ::OpenClipboard(nullptr) != FALSE); ++attempt) ::Sleep(10);
-    if (!open) { Out("host: clipboard busy"); return text; }
+    if (!OpenClipboardWhenFree()) { Out("host: clipboard busy"); return text; }
     if (HANDLE mem = ::GetClipboardData(CF_TEXT)) {
         if (const char* p = static_cast<const char*>(::GlobalLock(mem))) {
             text.assign(p, strnlen(p, ::GlobalSize(mem)));

@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "wait.h"
@@ -12,21 +13,26 @@ namespace {
 // Ids of the threads that have started and not yet ended. Filled under the
 // loader lock, so no allocation and no lock of our own: a free slot is 0.
 constexpr int kSlots = 1024;
-volatile LONG g_started[kSlots];
+std::atomic<DWORD> g_started[kSlots];
+static_assert(std::atomic<DWORD>::is_always_lock_free, "filled under the loader lock");
 
 void Add(DWORD id) {
-    for (volatile LONG& slot : g_started)
-        if (::InterlockedCompareExchange(&slot, static_cast<LONG>(id), 0) == 0) return;
+    for (std::atomic<DWORD>& slot : g_started) {
+        DWORD free = 0;
+        if (slot.compare_exchange_strong(free, id)) return;
+    }
 }
 
 void Remove(DWORD id) {
-    for (volatile LONG& slot : g_started)
-        if (::InterlockedCompareExchange(&slot, 0, static_cast<LONG>(id)) == static_cast<LONG>(id)) return;
+    for (std::atomic<DWORD>& slot : g_started) {
+        DWORD expected = id;
+        if (slot.compare_exchange_strong(expected, 0)) return;
+    }
 }
 
 bool Started(DWORD id) {
-    for (volatile LONG& slot : g_started)
-        if (static_cast<DWORD>(::InterlockedCompareExchange(&slot, 0, 0)) == id) return true;
+    for (const std::atomic<DWORD>& slot : g_started)
+        if (slot.load() == id) return true;
     return false;
 }
 
