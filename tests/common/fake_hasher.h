@@ -10,7 +10,7 @@
 
 class FakeHasher : public CHasher {
 public:
-    FakeHasher(const char* name, std::string value) : CHasher(name) { result = std::move(value); }
+    FakeHasher(const char* label, std::string value) : CHasher(label) { result = std::move(value); }
     void Update(const void*, uint32_t) override {}
     void Finish() override {}
 };

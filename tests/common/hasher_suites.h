@@ -95,7 +95,7 @@ TEST_P(CrcCatalogue, ModelAndFactoryGiveCheckValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, CrcCatalogue, ::testing::ValuesIn(vectors::CatalogueRows()),
-                         [](const auto& info) { return TestName(info.param.name); });
+                         [](const auto& row) { return TestName(row.param.name); });
 
 // The presets TCRC32ANY serves: width 32 with refin equal to refout.
 inline std::vector<vectors::CrcRow> Table32Rows() {
@@ -117,7 +117,7 @@ TEST_P(CrcCatalogue32, TableEngineGivesCheckValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, CrcCatalogue32, ::testing::ValuesIn(Table32Rows()),
-                         [](const auto& info) { return TestName(info.param.name); });
+                         [](const auto& row) { return TestName(row.param.name); });
 
 // ----------------------------------------- one-shot against chunked, every engine
 
@@ -126,7 +126,7 @@ struct Engine {
     std::function<std::unique_ptr<CHasher>()> make;
 };
 
-inline std::function<std::unique_ptr<CHasher>()> Model(unsigned width, const char* poly,
+inline std::function<std::unique_ptr<CHasher>()> ModelOf(unsigned width, const char* poly,
                                                        const char* init, bool refin, bool refout,
                                                        const char* xorout) {
     return [=]() -> std::unique_ptr<CHasher> {
@@ -155,16 +155,16 @@ inline const std::vector<Engine>& Engines() {
         {"CRC32_MPEG2", [] { return CreateHasher(kCRC32); }},
         {"TCRC32ANY_reflected", Table("0x04c11db7", "0x12345678", true, "0xffffffff")},
         {"TCRC32ANY_msb_first", Table("0x1edc6f41", "0x12345678", false, "0")},
-        {"CRCModel_8", Model(8, "0x07", "0x5a", false, false, "0")},
-        {"CRCModel_8_reflected", Model(8, "0x31", "0x5a", true, true, "0")},
-        {"CRCModel_12_refout_only", Model(12, "0x80f", "0x123", false, true, "0")},
-        {"CRCModel_16_refin_only", Model(16, "0x1021", "0xffff", true, false, "0")},
-        {"CRCModel_24", Model(24, "0x864cfb", "0xb704ce", false, false, "0")},
-        {"CRCModel_31", Model(31, "0x04c11db7", "0x7fffffff", false, false, "0x7fffffff")},
-        {"CRCModel_32_refin_only", Model(32, "0x04c11db7", "0x12345678", true, false, "0")},
-        {"CRCModel_40", Model(40, "0x0004820009", "0", false, false, "0xffffffffff")},
-        {"CRCModel_64", Model(64, "0x42f0e1eba9ea3693", "0", false, false, "0")},
-        {"CRCModel_64_reflected", Model(64, "0x42f0e1eba9ea3693", "-1", true, true, "-1")},
+        {"CRCModel_8", ModelOf(8, "0x07", "0x5a", false, false, "0")},
+        {"CRCModel_8_reflected", ModelOf(8, "0x31", "0x5a", true, true, "0")},
+        {"CRCModel_12_refout_only", ModelOf(12, "0x80f", "0x123", false, true, "0")},
+        {"CRCModel_16_refin_only", ModelOf(16, "0x1021", "0xffff", true, false, "0")},
+        {"CRCModel_24", ModelOf(24, "0x864cfb", "0xb704ce", false, false, "0")},
+        {"CRCModel_31", ModelOf(31, "0x04c11db7", "0x7fffffff", false, false, "0x7fffffff")},
+        {"CRCModel_32_refin_only", ModelOf(32, "0x04c11db7", "0x12345678", true, false, "0")},
+        {"CRCModel_40", ModelOf(40, "0x0004820009", "0", false, false, "0xffffffffff")},
+        {"CRCModel_64", ModelOf(64, "0x42f0e1eba9ea3693", "0", false, false, "0")},
+        {"CRCModel_64_reflected", ModelOf(64, "0x42f0e1eba9ea3693", "-1", true, true, "-1")},
     };
     return v;
 }
@@ -227,7 +227,7 @@ TEST_P(EveryEngine, BlockAndReadSizeBoundaries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryEngine, ::testing::ValuesIn(Engines()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ------------------------------------- CRC inner loops, each forced in turn
 
@@ -511,7 +511,7 @@ TEST_P(CrcPaths, EdgeShapesInOneAndTwoUpdates) {
 INSTANTIATE_TEST_SUITE_P(Forced, CrcPaths,
                          ::testing::Values(CrcPath::Reference, CrcPath::ByteTable, CrcPath::Slicing,
                                            CrcPath::Folding, CrcPath::Automatic),
-                         [](const auto& info) { return std::string(PathName(info.param)); });
+                         [](const auto& row) { return std::string(PathName(row.param)); });
 
 // ------------------------------------------------------------ provider refusal
 

@@ -109,7 +109,9 @@ TEST(ReadValue, NumberAndEcho) {
     for (const auto& c : cases) {
         const ReadValue v{c.digits, 0};
         EXPECT_EQ(v.IsNumber(), c.number) << c.digits;
-        if (c.number) EXPECT_EQ(v.Number(), c.value) << c.digits;
+        if (c.number) {
+            EXPECT_EQ(v.Number(), c.value) << c.digits;
+        }
         EXPECT_EQ(v.Bytes(), c.bytes) << c.digits;
         EXPECT_EQ(v.Echo(), c.echo) << c.digits;
     }

@@ -261,7 +261,9 @@ TEST(FindOverEvidence, ThePassThenTheSurroundingsReadAfterIt) {
         }
         ASSERT_TRUE(lines && !lines->empty()) << c.what;
         EXPECT_EQ(lines->front(), *c.first) << c.what;
-        if (*c.first == changed[0]) EXPECT_EQ(lines->size(), 1u) << c.what;
+        if (*c.first == changed[0]) {
+            EXPECT_EQ(lines->size(), 1u) << c.what;
+        }
     }
 }
 

@@ -176,6 +176,6 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"umts12_with_both_reflected", 12, 0x80f, 0, true, true, 0, -1},
         MatchCase{"width_above_32_bits", uint64_t{1} << 32 | 32, 0x04c11db7, 0xffffffff, false, false, 0, -1},
         MatchCase{"arc_poly_above_width", 16, 0x18005, 0, true, true, 0, -1}),
-    [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<MatchCase>& row) { return std::string(row.param.label); });
 
 }  // namespace

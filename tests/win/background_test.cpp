@@ -199,7 +199,9 @@ TEST_P(ChunksAndPercents, WorkerAndDialogSeeTheSequence) {
     ASSERT_EQ(log.calls.size() % 2, 0u);
     for (size_t i = 0; i < log.calls.size(); ++i) EXPECT_EQ(log.calls[i].first, static_cast<int>(i % 2));
     EXPECT_EQ(ChunksOf(log, 0), ChunksOf(log, 1));
-    if (!c.chunks.empty()) EXPECT_EQ(ChunksOf(log, 0), c.chunks);
+    if (!c.chunks.empty()) {
+        EXPECT_EQ(ChunksOf(log, 0), c.chunks);
+    }
     EXPECT_EQ(log.bytes, file.bytes());
 
     std::vector<unsigned> sent;
@@ -235,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 256 chunks of 0.39% each: most percents hold over two or three chunks.
                       SequenceCase{"OneMebibyte", 1 << 20, {}, OneToHundred()},
                       SequenceCase{"Bytes12289", 12289, {4096, 4096, 4096, 1}, {33, 66, 99, 100}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ------------------------------------------------------------------ failures
 
@@ -394,7 +396,7 @@ TEST_P(Cancel, EndsTheRunAfterTheChunkInHand) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, Cancel,
                          ::testing::Values(CancelBy::Button, CancelBy::Escape, CancelBy::Close, CancelBy::Command),
-                         [](const auto& info) { return std::string(CancelName(info.param)); });
+                         [](const auto& row) { return std::string(CancelName(row.param)); });
 
 // The close arrives while the worker is about to deliver a notification: the
 // worker is held just before its send until the dialog thread has raised the
@@ -451,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeldCase{"FirstPercent", 10000, 10000, WM_HASH_PROGRESS, 40, 1},
                       HeldCase{"Complete", 10000, 10000, WM_HASH_PROGRESS, 100, 3},
                       HeldCase{"Failure", 5000, 20000, WM_HASH_FAILED, 0, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // True once another thread's sent message waits for this thread, within 10 s.
 bool SentMessageArrives() {
@@ -525,7 +527,9 @@ TEST(CancelRace, CancelAtAnyMomentEnds) {
         ::WaitForSingleObject(canceller.get(), INFINITE);
         ASSERT_LE(log.bytes.size(), file.bytes().size());
         EXPECT_TRUE(std::equal(log.bytes.begin(), log.bytes.end(), file.bytes().begin()));
-        if (complete) EXPECT_EQ(log.bytes.size(), file.bytes().size());
+        if (complete) {
+            EXPECT_EQ(log.bytes.size(), file.bytes().size());
+        }
     }
 }
 
@@ -727,7 +731,9 @@ TEST_P(StuckRead, CancelEndsTheRunWithoutWaitingForTheRead) {
         << "the worker did not end within 30 s of its read returning";
     EXPECT_EQ(::WaitForSingleObject(meeting.destroyed.get(), 0), WAIT_OBJECT_0) << "the reader was never let go";
     // Cancelled, not ended by the writer's closing at the release.
-    if (c.kind == Stuck::PipeRead) EXPECT_EQ(meeting.pipeError, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    if (c.kind == Stuck::PipeRead) {
+        EXPECT_EQ(meeting.pipeError, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    }
     {
         std::lock_guard<std::mutex> g(log.lock);
         EXPECT_EQ(ChunksOf(log, 0), twoChunks);
@@ -741,7 +747,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StuckCase{"PipeReadIsCancelled", Stuck::PipeRead, false},
                       StuckCase{"UncancellableWorkerIsLeftBehind", Stuck::UncancellableWait, true},
                       StuckCase{"ChunkReadAfterTheStopIsNotFed", Stuck::ReturnsOnceStopped, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ------------------------------------------------------------------- leaks
 
@@ -776,7 +782,9 @@ TEST(BackgroundResources, FiftyCancelledRunsLeaveNothingBehind) {
     // Each cancel is followed by a new run; every tenth of those runs to the end.
     for (int i = 0; i < 50; ++i) {
         ASSERT_FALSE(cancelledRun()) << "run " << i;
-        if (i % 10 == 9) ASSERT_TRUE(completeRun()) << "run " << i;
+        if (i % 10 == 9) {
+            ASSERT_TRUE(completeRun()) << "run " << i;
+        }
     }
     EXPECT_EQ(CountHandles(), handles);
     EXPECT_EQ(CountThreads(), threads);
@@ -864,8 +872,12 @@ TEST(ProgressTemplate, IsDialog107AsDesigned) {
         EXPECT_EQ(cx, c.cx);
         EXPECT_EQ(cy, c.cy);
         EXPECT_EQ(style & c.styleBits, c.styleBits);
-        if (c.cls == "#130") EXPECT_EQ(style & SS_TYPEMASK, static_cast<uint32_t>(SS_LEFT));
-        if (c.cls == "#128") EXPECT_EQ(style & BS_TYPEMASK, static_cast<uint32_t>(BS_PUSHBUTTON));
+        if (c.cls == "#130") {
+            EXPECT_EQ(style & SS_TYPEMASK, static_cast<uint32_t>(SS_LEFT));
+        }
+        if (c.cls == "#128") {
+            EXPECT_EQ(style & BS_TYPEMASK, static_cast<uint32_t>(BS_PUSHBUTTON));
+        }
         EXPECT_EQ(extra, 0);
     }
 }

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"only_trimmed_characters", " \t\r\n\r\n\t ", ""},
         ControlCase{"511_control_characters", std::string(511, '\x01'), std::string(511, '\x01')},
         ControlCase{"512_control_characters", std::string(512, '\x01'), ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 // ------------------------------------------------------------- writing
 

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"xorout_spaces_kept", {{"CmXorOut", SzValue(" 0x5 ")}}, [](CSettings& s) { s.CmXorOut = " 0x5 "; }},
         LoadCase{"init_unfit_text_loads_unchecked", {{"CmInit", SzValue("zz")}},
                  [](CSettings& s) { s.CmInit = "zz"; }}),
-    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<LoadCase>& row) { return std::string(row.param.label); });
 
 TEST(RegistryStoreNoKey, LoadsDefaultsAndSavesNothingWithoutAnOpenKey) {
     const CRegistryKey none;

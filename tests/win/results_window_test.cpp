@@ -452,7 +452,7 @@ TEST_F(ResultsWindowTest, CtrlCCopiesEveryResultOrTheSelection) {
 using Lines = std::optional<std::vector<std::string>>;
 
 ResultsQuestions Asking(IdentifyFn identify, FindFn find = nullptr) {
-    return ResultsQuestions{std::move(identify), std::move(find)};
+    return ResultsQuestions{std::move(identify), std::move(find), nullptr};
 }
 
 // The character range of line `index` of a snapshot, one character per

@@ -170,7 +170,9 @@ TEST_F(SelectDialog, TemplateAsTheUserMeetsIt) {
     EXPECT_EQ(caption, "Select Hash Algorithms");
     EXPECT_EQ(_stricmp(link_class.c_str(), "SysLink"), 0) << link_class;
     EXPECT_NE(model_wide.find(L"(Rocksoft\u2122 Model CRC Algorithm)"), std::wstring::npos);
-    if (::GetACP() == 1252) EXPECT_NE(model_text.find("(Rocksoft\x99 Model CRC Algorithm)"), std::string::npos);
+    if (::GetACP() == 1252) {
+        EXPECT_NE(model_text.find("(Rocksoft\x99 Model CRC Algorithm)"), std::string::npos);
+    }
     EXPECT_NE(catalogue_text.find("&Known CRCs"), std::string::npos) << catalogue_text;
     EXPECT_EQ(count, 97);
     EXPECT_EQ(combo_style & CBS_SORT, 0);
