@@ -85,12 +85,14 @@ inline std::vector<CrcEngine> CrcEngines() {
         {"CRC32 TCRC32MPEG msb-first", table({}, true)},
         {"CRC<T> TCRC32ANY reflected", table(Crc(32, 0x04c11db7, ~0u, true, ~0u), false)},
     };
-    const std::pair<unsigned, uint64_t> shapes[] = {
-        {8, 0x07}, {16, 0x1021}, {32, 0x04c11db7}, {64, 0x42f0e1eba9ea3693}};
+    const std::pair<unsigned, uint64_t> shapes[] = {{8, 0x07},
+                                                    {16, 0x1021},
+                                                    {32, 0x04c11db7},
+                                                    {64, 0x42f0e1eba9ea3693}};
     for (auto [w, poly] : shapes)
         for (bool r : {false, true})
-            v.push_back({"CRC<T> CRCModel w" + std::to_string(w) + (r ? " reflected" : " msb-first"),
-                         model(w, poly, r)});
+            v.push_back(
+                {"CRC<T> CRCModel w" + std::to_string(w) + (r ? " reflected" : " msb-first"), model(w, poly, r)});
     return v;
 }
 
@@ -185,11 +187,16 @@ inline std::vector<Subject> Subjects() {
         ChecksumFamilies("checksum families portable", sumvane::checksum::Path::Portable),
         ChecksumFamilies("checksum families SSE2", sumvane::checksum::Path::Sse2),
         {"baseline byte-wise table", [](const uint8_t* d, size_t n, size_t) { return PlainTableLoop(d, n); }},
-        {"baseline byte-wise table msb", [](const uint8_t* d, size_t n, size_t) { return PlainTableLoopMsb(d, n); }},
-        {"baseline bit-wise uint8_t", [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint8_t>(d, n, 0x07); }},
-        {"baseline bit-wise uint16_t", [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint16_t>(d, n, 0x1021); }},
-        {"baseline bit-wise uint32_t", [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint32_t>(d, n, 0x04c11db7u); }},
-        {"baseline bit-wise uint64_t", [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint64_t>(d, n, 0x42f0e1eba9ea3693ull); }},
+        {"baseline byte-wise table msb",
+         [](const uint8_t* d, size_t n, size_t) { return PlainTableLoopMsb(d, n); }},
+        {"baseline bit-wise uint8_t",
+         [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint8_t>(d, n, 0x07); }},
+        {"baseline bit-wise uint16_t",
+         [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint16_t>(d, n, 0x1021); }},
+        {"baseline bit-wise uint32_t",
+         [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint32_t>(d, n, 0x04c11db7u); }},
+        {"baseline bit-wise uint64_t",
+         [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint64_t>(d, n, 0x42f0e1eba9ea3693ull); }},
         {"baseline byte sum", [](const uint8_t* d, size_t n, size_t) { return PlainByteSum(d, n); }},
     };
     return s;

@@ -156,9 +156,8 @@ int RunPaths(size_t size) {
     lib("zlib crc32 (reflected 32)", [](uint64_t c, const uint8_t* p, size_t n) {
         return uint64_t{::crc32(static_cast<uLong>(c), p, static_cast<uInt>(n))};
     });
-    lib("liblzma lzma_crc64 (refl. 64)", [](uint64_t c, const uint8_t* p, size_t n) {
-        return uint64_t{::lzma_crc64(p, n, c)};
-    });
+    lib("liblzma lzma_crc64 (refl. 64)",
+        [](uint64_t c, const uint8_t* p, size_t n) { return uint64_t{::lzma_crc64(p, n, c)}; });
 #endif
     for (const auto& line : notRun) std::printf("* %s\n", line.c_str());
     return sink == 42 ? 1 : 0;
@@ -246,8 +245,8 @@ int RunWorkbench(size_t size, int reps) {
     const std::vector<Checksum> c16 = CandidatesFor(v16), c32 = CandidatesFor(v32);
     const std::vector<Checksum>& all = AllChecksums();
     auto counts = [](const std::vector<Checksum>& list) {
-        const size_t crcs =
-            static_cast<size_t>(std::count_if(list.begin(), list.end(), [](const Checksum& c) { return c.IsCrc(); }));
+        const size_t crcs = static_cast<size_t>(
+            std::count_if(list.begin(), list.end(), [](const Checksum& c) { return c.IsCrc(); }));
         const size_t sums = list.size() - crcs;
         return std::to_string(crcs) + (crcs == 1 ? " CRC + " : " CRCs + ") + std::to_string(sums) +
                (sums == 1 ? " checksum" : " checksums");
@@ -271,8 +270,8 @@ int RunWorkbench(size_t size, int reps) {
     std::printf("%-42s %-32s %4s %10s %9s %10s\n", "row", "checksums", "regs", "ms", "MB/s", "reg-MB/s");
     auto row = [&](const char* name, const std::vector<Checksum>& list, const char* extra, double seconds) {
         const size_t regs = registers(list);
-        std::printf("%-42s %-32s %4zu %10.3f %9.1f %10.1f\n", name, (counts(list) + extra).c_str(), regs, seconds * 1e3,
-                    size / seconds / 1e6, static_cast<double>(regs) * size / seconds / 1e6);
+        std::printf("%-42s %-32s %4zu %10.3f %9.1f %10.1f\n", name, (counts(list) + extra).c_str(), regs,
+                    seconds * 1e3, size / seconds / 1e6, static_cast<double>(regs) * size / seconds / 1e6);
         std::fflush(stdout);
         return seconds;
     };
@@ -282,7 +281,8 @@ int RunWorkbench(size_t size, int reps) {
     for (const Checksum& c : all)
         if (c.name.rfind("CRC-32/ISO-HDLC ", 0) == 0) isoHdlc.push_back(c);
     if (isoHdlc.size() != 1 || c16.empty() || c32.empty()) {
-        std::fprintf(stderr, "engines_bench: the catalogue lacks CRC-32/ISO-HDLC or the values have no candidates\n");
+        std::fprintf(stderr,
+                     "engines_bench: the catalogue lacks CRC-32/ISO-HDLC or the values have no candidates\n");
         return 2;
     }
     row("CRC-32/ISO-HDLC engine alone (reference)", isoHdlc, ", TCRC32ANY",

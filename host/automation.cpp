@@ -13,7 +13,7 @@
 
 namespace {
 
-std::atomic<DWORD> g_last_progress{0};      // tick count of the last sign that the run moves
+std::atomic<DWORD> g_last_progress{0};       // tick count of the last sign that the run moves
 std::atomic<bool> g_stop_automation{false};  // the host is leaving: the automation thread returns
 std::atomic<LONG> g_marker_taken{0};         // the last marker the main thread's message loop took
 LONG g_marker_posted = 0;                    // the last marker posted (automation thread only)
@@ -85,14 +85,12 @@ DWORD WINAPI AutomationThread(void* started) {
                 PrintTiming("entry-to-dialog-us");
                 DriveSelectDialog(w);
                 Progress();
-            }
-            else if (::GetDlgItem(w, IDC_PROGRESS_BAR)) {
+            } else if (::GetDlgItem(w, IDC_PROGRESS_BAR)) {
                 handled.insert(w);
                 Progress();
                 DriveProgressDialog(w);
                 Progress();
-            }
-            else if (::GetDlgItem(w, IDC_RESULTS_TEXT)) {
+            } else if (::GetDlgItem(w, IDC_RESULTS_TEXT)) {
                 handled.insert(w);
                 Progress();
                 PrintTiming("entry-to-results-us");
@@ -100,8 +98,12 @@ DWORD WINAPI AutomationThread(void* started) {
                 DriveResultsWindow(w);
                 g_driving_results = false;
                 Progress();
+            } else if (IsMessageBox(w)) {
+                handled.insert(w);
+                Progress();
+                DriveMessageBox(w);
+                Progress();
             }
-            else if (IsMessageBox(w)) { handled.insert(w); Progress(); DriveMessageBox(w); Progress(); }
             g_driving = false;
         }
         if (::GetTickCount() - g_last_progress > kWatchdogMs) {

@@ -28,9 +28,7 @@ std::string ReadText(HWND control) {
 void Cancel(HWND dialog) {
     HWND button = ::GetDlgItem(dialog, kCancelButton);
     switch (g_opts.cancel_progress_by) {
-    case Options::ByButton:
-        ::PostMessageA(button, BM_CLICK, 0, 0);
-        break;
+    case Options::ByButton: ::PostMessageA(button, BM_CLICK, 0, 0); break;
     case Options::ByEscape: {
         GUITHREADINFO gui = {};
         gui.cbSize = sizeof(gui);
@@ -42,9 +40,7 @@ void Cancel(HWND dialog) {
         ::PostMessageA(target, WM_KEYUP, VK_ESCAPE, 1 | (scan << 16) | 0xC0000000u);
         break;
     }
-    case Options::ByClose:
-        ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
+    case Options::ByClose: ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); break;
     }
 }
 
@@ -52,7 +48,10 @@ void Cancel(HWND dialog) {
 void ChangeFile(bool grow) {
     HANDLE f = ::CreateFileA(g_opts.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) { Out("host: cannot change %s", g_opts.path.c_str()); return; }
+    if (f == INVALID_HANDLE_VALUE) {
+        Out("host: cannot change %s", g_opts.path.c_str());
+        return;
+    }
     if (grow) {
         static const std::string tail(64 * 1024, '\xEE');
         LARGE_INTEGER zero = {};
@@ -80,9 +79,9 @@ void DriveProgressDialog(HWND dialog) {
     // Only a new text counts as progress: a dialog that stops moving is left
     // to the watchdog, or given up on once it has stood still this long.
     const support::WaitHooks still = {nullptr, kHostWait.report};
-    while (support::WaitFor("the progress text to change or the dialog to close", kStateWaitMs, [&] {
-        return !::IsWindow(dialog) || (!(now = ReadText(text)).empty() && now != last);
-    }, still)) {
+    while (support::WaitFor(
+        "the progress text to change or the dialog to close", kStateWaitMs,
+        [&] { return !::IsWindow(dialog) || (!(now = ReadText(text)).empty() && now != last); }, still)) {
         if (!::IsWindow(dialog)) return;
         last = now;
         Progress();

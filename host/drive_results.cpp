@@ -60,7 +60,8 @@ void WaitPainted(HWND window) {
     support::WaitHandled(window, kStateWaitMs, kHostWait);
     const HWND text = ::GetDlgItem(window, IDC_RESULTS_TEXT);
     WaitFor("the results window to be painted", kStateWaitMs, [&] {
-        return Gone(window) || (!::GetUpdateRect(window, nullptr, FALSE) && !::GetUpdateRect(text, nullptr, FALSE));
+        return Gone(window) ||
+               (!::GetUpdateRect(window, nullptr, FALSE) && !::GetUpdateRect(text, nullptr, FALSE));
     });
 }
 
@@ -94,7 +95,9 @@ void TakeKeyboard(HWND window) {
 bool FreeConsolePoint(HWND console, HWND results, POINT* out) {
     RECT c, r;
     if (!console || !::GetClientRect(console, &c) || !::GetWindowRect(results, &r)) return false;
-    const POINT corners[] = {{c.left + 8, c.top + 8}, {c.right - 8, c.top + 8}, {c.left + 8, c.bottom - 8},
+    const POINT corners[] = {{c.left + 8, c.top + 8},
+                             {c.right - 8, c.top + 8},
+                             {c.left + 8, c.bottom - 8},
                              {c.right - 8, c.bottom - 8}};
     for (POINT p : corners) {
         ::ClientToScreen(console, &p);
@@ -331,8 +334,13 @@ bool RunStep(HWND window, const std::string& step) {
             return true;
         }
         const char b = step[0];
-        Press(window, p, b == 'r' ? MOUSEEVENTF_RIGHTDOWN : b == 'm' ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_LEFTDOWN,
-              b == 'r' ? MOUSEEVENTF_RIGHTUP : b == 'm' ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_LEFTUP);
+        Press(window, p,
+              b == 'r'   ? MOUSEEVENTF_RIGHTDOWN
+              : b == 'm' ? MOUSEEVENTF_MIDDLEDOWN
+                         : MOUSEEVENTF_LEFTDOWN,
+              b == 'r'   ? MOUSEEVENTF_RIGHTUP
+              : b == 'm' ? MOUSEEVENTF_MIDDLEUP
+                         : MOUSEEVENTF_LEFTUP);
         // The press reaches the console too, whose right button opens its own menu.
         if (b == 'r' && CloseConsoleMenu(1000)) Out("results-note: console menu closed");
     } else {
@@ -397,7 +405,9 @@ void DriveResultsWindow(HWND window) {
     TakeKeyboard(window);
     // Quiet: the fallback below follows when the key does not reach the window.
     support::Chord(window, {VK_ESCAPE}, 3000, kQuietWait);
-    if (support::PollUntil(3000, [&] { return Gone(window); }, Progress)) return;
+    if (support::PollUntil(
+            3000, [&] { return Gone(window); }, Progress))
+        return;
     // The window does not have the keyboard (another program took the focus):
     // the same key, given to the control directly.
     const HWND control = ::GetDlgItem(window, IDC_RESULTS_TEXT);

@@ -27,7 +27,8 @@ std::string ClassOf(HWND w) {
 std::string TextOf(HWND w) {
     const int n = static_cast<int>(::SendMessageA(w, WM_GETTEXTLENGTH, 0, 0));
     std::string text(static_cast<size_t>(n) + 1, '\0');
-    const int got = static_cast<int>(::SendMessageA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0])));
+    const int got = static_cast<int>(
+        ::SendMessageA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0])));
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return text;
 }
@@ -44,7 +45,8 @@ void FocusControl(HWND dialog, HWND control) {
 }
 
 void Notify(HWND dialog, HWND control, int code) {
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(control), code),
+                   reinterpret_cast<LPARAM>(control));
 }
 
 // The text a user reads for a control: its own for buttons and check boxes;
@@ -83,7 +85,8 @@ HWND ControlNamed(HWND dialog, const std::string& name) {
         names += (names.empty() ? "" : ", ") + ShortName(label);
     }
     Out("dialog-missing: %s", name.c_str());
-    std::fprintf(stderr, "sumhost: the dialog has no control named %s; its names are %s\n", name.c_str(), names.c_str());
+    std::fprintf(stderr, "sumhost: the dialog has no control named %s; its names are %s\n", name.c_str(),
+                 names.c_str());
     return nullptr;
 }
 
@@ -119,7 +122,10 @@ void RunAction(HWND dialog, const ScriptAction& a) {
     }
     case ScriptAction::Preset: {
         HWND combo = ::GetDlgItem(dialog, kPresets);
-        if (!combo) { Out("dialog-missing: %d", kPresets); return; }
+        if (!combo) {
+            Out("dialog-missing: %d", kPresets);
+            return;
+        }
         FocusControl(dialog, combo);
         ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(a.id), 0);
         Notify(dialog, combo, CBN_SELCHANGE);
@@ -257,17 +263,18 @@ HWND FindMessageBox(HWND dialog) { return FindOwnedWindow(dialog, "#32770"); }
 int FocusOnceActive(HWND dialog) {
     GUITHREADINFO info = {};
     DWORD asked = 0;
-    const bool active = WaitFor("the dialog to be active with the focus on one of its controls", kStateWaitMs, [&] {
-        info = {};
-        info.cbSize = sizeof(info);
-        if (!::IsWindow(dialog) || !::GetGUIThreadInfo(g_main_thread, &info)) return true;
-        if (info.hwndActive == dialog && info.hwndFocus && ::IsChild(dialog, info.hwndFocus)) return true;
-        if (info.hwndActive != dialog && (!asked || ::GetTickCount() - asked >= 1000)) {
-            asked = ::GetTickCount();
-            ::SetForegroundWindow(dialog);
-        }
-        return false;
-    });
+    const bool active =
+        WaitFor("the dialog to be active with the focus on one of its controls", kStateWaitMs, [&] {
+            info = {};
+            info.cbSize = sizeof(info);
+            if (!::IsWindow(dialog) || !::GetGUIThreadInfo(g_main_thread, &info)) return true;
+            if (info.hwndActive == dialog && info.hwndFocus && ::IsChild(dialog, info.hwndFocus)) return true;
+            if (info.hwndActive != dialog && (!asked || ::GetTickCount() - asked >= 1000)) {
+                asked = ::GetTickCount();
+                ::SetForegroundWindow(dialog);
+            }
+            return false;
+        });
     return active && info.hwndFocus && ::IsChild(dialog, info.hwndFocus) ? ::GetDlgCtrlID(info.hwndFocus) : 0;
 }
 
@@ -301,7 +308,8 @@ void ReportMessageBox(HWND dialog, HWND box) {
 
 void DriveSelectDialog(HWND dialog) {
     if (g_opts.mode == Options::Interactive) {
-        support::PollUntil(INFINITE, [&] { return !::IsWindow(dialog); }, Progress);  // a person works it
+        support::PollUntil(
+            INFINITE, [&] { return !::IsWindow(dialog); }, Progress);  // a person works it
         return;
     }
     for (const ScriptAction& a : g_opts.actions) {
@@ -340,13 +348,15 @@ void DriveSelectDialog(HWND dialog) {
 }
 
 bool IsMessageBox(HWND w) {
-    return _stricmp(ClassOf(w).c_str(), "#32770") == 0 && ::GetDlgItem(w, kMessageBoxText) && ::GetDlgItem(w, IDOK);
+    return _stricmp(ClassOf(w).c_str(), "#32770") == 0 && ::GetDlgItem(w, kMessageBoxText) &&
+           ::GetDlgItem(w, IDOK);
 }
 
 void DriveMessageBox(HWND box) {
     Out("message: %s", MessageBoxLine(box).c_str());
     if (g_opts.mode == Options::Interactive) {
-        support::PollUntil(INFINITE, [&] { return !::IsWindow(box); }, Progress);  // a person closes it
+        support::PollUntil(
+            INFINITE, [&] { return !::IsWindow(box); }, Progress);  // a person closes it
         return;
     }
     PressMessageBoxOk(box);

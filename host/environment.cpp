@@ -25,7 +25,10 @@ bool OpenClipboardWhenFree() {
 void PrepareClipboard() { PutClipboardText(g_opts.clipboard); }
 
 bool PutClipboardText(const std::string& text) {
-    if (!OpenClipboardWhenFree()) { Out("host: clipboard busy"); return false; }
+    if (!OpenClipboardWhenFree()) {
+        Out("host: clipboard busy");
+        return false;
+    }
     ::EmptyClipboard();
     if (sumvane::unique_global mem{::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)}) {
         if (void* p = ::GlobalLock(mem.get())) {
@@ -40,7 +43,10 @@ bool PutClipboardText(const std::string& text) {
 
 std::string GetClipboardText() {
     std::string text;
-    if (!OpenClipboardWhenFree()) { Out("host: clipboard busy"); return text; }
+    if (!OpenClipboardWhenFree()) {
+        Out("host: clipboard busy");
+        return text;
+    }
     if (HANDLE mem = ::GetClipboardData(CF_TEXT)) {
         if (const char* p = static_cast<const char*>(::GlobalLock(mem))) {
             text.assign(p, strnlen(p, ::GlobalSize(mem)));
@@ -92,7 +98,8 @@ char g_volatile_name[64] = {};
 }  // namespace
 
 void PrepareVolatileCurrentUser() {
-    std::snprintf(g_volatile_name, sizeof(g_volatile_name), "Software\\SumhostVolatile-%lu", ::GetCurrentProcessId());
+    std::snprintf(g_volatile_name, sizeof(g_volatile_name), "Software\\SumhostVolatile-%lu",
+                  ::GetCurrentProcessId());
     if (::RegCreateKeyExA(HKEY_CURRENT_USER, g_volatile_name, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
                           nullptr, g_volatile_root.put(), nullptr) != ERROR_SUCCESS ||
         ::RegOverridePredefKey(HKEY_CURRENT_USER, g_volatile_root.get()) != ERROR_SUCCESS) {
@@ -109,9 +116,9 @@ void RestoreCurrentUser() {
 
 namespace {
 constexpr char kSettingsKey[] = "Software\\Orvel\\Sumvane";
-sumvane::unique_hkey g_settings_key;           // opened before its list was changed, so it may change it back
+sumvane::unique_hkey g_settings_key;               // opened before its list was changed, so it may change it back
 PSECURITY_DESCRIPTOR g_settings_access = nullptr;  // the key's own list, kept for RestoreSettingsAccess
-PACL g_settings_dacl = nullptr;                // inside g_settings_access
+PACL g_settings_dacl = nullptr;                    // inside g_settings_access
 bool g_settings_dacl_protected = false;
 
 }  // namespace
@@ -134,10 +141,10 @@ void PrepareReadOnlySettings() {
 
 void RestoreSettingsAccess() {
     if (g_settings_key && g_settings_access) {
-        const SECURITY_INFORMATION inherit =
-            g_settings_dacl_protected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
-        if (::SetSecurityInfo(g_settings_key.get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | inherit, nullptr, nullptr,
-                              g_settings_dacl, nullptr) != ERROR_SUCCESS)
+        const SECURITY_INFORMATION inherit = g_settings_dacl_protected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION;
+        if (::SetSecurityInfo(g_settings_key.get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | inherit, nullptr,
+                              nullptr, g_settings_dacl, nullptr) != ERROR_SUCCESS)
             Out("host: cannot give the settings key its access list back");
     }
     if (g_settings_access) ::LocalFree(g_settings_access);

@@ -35,12 +35,17 @@ std::vector<std::string> Words(const std::string& line) {
     std::string word;
     bool quoted = false, any = false;
     for (char c : line) {
-        if (c == '"') { quoted = !quoted; any = true; }
-        else if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
             if (any) out.push_back(word);
             word.clear();
             any = false;
-        } else { word += c; any = true; }
+        } else {
+            word += c;
+            any = true;
+        }
     }
     if (any) out.push_back(word);
     return out;
@@ -55,7 +60,10 @@ std::vector<Options> Parsed(const Options& base) {
         return out;
     }
     FILE* f = std::fopen(base.plan.c_str(), "r");
-    if (!f) { std::fprintf(stderr, "sumhost: cannot read plan %s\n", base.plan.c_str()); std::exit(2); }
+    if (!f) {
+        std::fprintf(stderr, "sumhost: cannot read plan %s\n", base.plan.c_str());
+        std::exit(2);
+    }
     char buf[8192];
     while (std::fgets(buf, sizeof(buf), f)) {
         // Plan files are UTF-8 text; options are taken in the ANSI code page, as from the command line.
@@ -85,8 +93,8 @@ void RequireOpenable(const Options& o) {
     if (!::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
                           sizeof(reason), nullptr))
         std::snprintf(reason, sizeof(reason), "error %lu", error);
-    for (size_t n = std::strlen(reason); n && (reason[n - 1] == '\n' || reason[n - 1] == '\r' || reason[n - 1] == '.' ||
-                                               reason[n - 1] == ' ');)
+    for (size_t n = std::strlen(reason);
+         n && (reason[n - 1] == '\n' || reason[n - 1] == '\r' || reason[n - 1] == '.' || reason[n - 1] == ' ');)
         reason[--n] = 0;
     std::fprintf(stderr, "sumhost: cannot open %s: %s\n", o.file.c_str(), reason);
     std::exit(2);
@@ -101,8 +109,8 @@ void RequireOpenable(const Options& o) {
 std::string WindowsPath(const std::string& file) {
     if (!file.empty() && file[0] == '/') {
         using ToDos = WCHAR*(CDECL*)(const char*);
-        auto to_dos = reinterpret_cast<ToDos>(
-            reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+        auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+            ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
         if (to_dos) {
             if (WCHAR* w = to_dos(Narrow(Widen(file, CP_ACP), CP_UTF8).c_str())) {
                 std::string path = Narrow(w, CP_ACP);

@@ -18,10 +18,8 @@ uint64_t ToNumber(const char* text, const char* option) {
     char* end = nullptr;
     errno = 0;
     uint64_t v;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        v = std::strtoull(text + 2, &end, 16);
-    else
-        v = std::strtoull(text, &end, 10);
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) v = std::strtoull(text + 2, &end, 16);
+    else v = std::strtoull(text, &end, 10);
     if (*end != 0 || errno != 0 || text[0] == '-') {
         std::fprintf(stderr, "sumhost: %s: not a number: %s\n", option, text);
         std::exit(2);
@@ -107,68 +105,71 @@ struct Option {
 
 // In the order the usage lists them.
 const Option kOptions[] = {
-    {"--module", "PATH", "load PATH (default: Sumvane.hem beside sumhost.exe).",
-     nullptr, [](const Given& g) { g.o.module = g.Text(); }},
-    {"--host-version", "N", "the interface version given at load (default 0x0030).",
-     nullptr, [](const Given& g) { g.o.host_version = static_cast<unsigned>(g.Number()); }},
-    {"--offset", "N", "the cursor offset reported when no block is marked (default 0).",
-     nullptr, [](const Given& g) { g.o.offset = g.Number(); }},
-    {"--block", "A:B", "a marked block with the ends A and B, length |B-A|+1.",
-     nullptr, [](const Given& g) {
+    {"--module", "PATH", "load PATH (default: Sumvane.hem beside sumhost.exe).", nullptr,
+     [](const Given& g) { g.o.module = g.Text(); }},
+    {"--host-version", "N", "the interface version given at load (default 0x0030).", nullptr,
+     [](const Given& g) { g.o.host_version = static_cast<unsigned>(g.Number()); }},
+    {"--offset", "N", "the cursor offset reported when no block is marked (default 0).", nullptr,
+     [](const Given& g) { g.o.offset = g.Number(); }},
+    {"--block", "A:B", "a marked block with the ends A and B, length |B-A|+1.", nullptr,
+     [](const Given& g) {
          auto v = Numbers(g.value, g.option, 2);
          g.SetBlock(v[0], v[1], (v[1] > v[0] ? v[1] - v[0] : v[0] - v[1]) + 1);
      }},
-    {"--block-raw", "A:B:LEN", "the two block ends and the block length exactly as given.",
-     nullptr, [](const Given& g) {
+    {"--block-raw", "A:B:LEN", "the two block ends and the block length exactly as given.", nullptr,
+     [](const Given& g) {
          auto v = Numbers(g.value, g.option, 3);
          g.SetBlock(v[0], v[1], v[2]);
      }},
-    {"--size", "N", "the file size to report instead of the real one.",
-     nullptr, [](const Given& g) {
+    {"--size", "N", "the file size to report instead of the real one.", nullptr,
+     [](const Given& g) {
          g.o.has_size = true;
          g.o.size = g.Number();
      }},
-    {"--call-size", "N", "the size written into the call record (default 140).",
-     nullptr, [](const Given& g) { g.o.call_size = static_cast<uint32_t>(g.Number()); }},
+    {"--call-size", "N", "the size written into the call record (default 140).", nullptr,
+     [](const Given& g) { g.o.call_size = static_cast<uint32_t>(g.Number()); }},
     {"--refuse-info", nullptr, "answer the file-information request with 1.", &Options::refuse_info},
-    {"--error-result", "N", "what the error-message request answers (default 0).",
-     nullptr, [](const Given& g) { g.o.error_result = g.Int(); }},
-    {"--clipboard", "TEXT", "put TEXT on the clipboard (8-bit text) before each run.",
-     nullptr, [](const Given& g) {
+    {"--error-result", "N", "what the error-message request answers (default 0).", nullptr,
+     [](const Given& g) { g.o.error_result = g.Int(); }},
+    {"--clipboard", "TEXT", "put TEXT on the clipboard (8-bit text) before each run.", nullptr,
+     [](const Given& g) {
          g.o.clipboard = g.Text();
          g.o.has_clipboard = true;
      }},
-    {"--runs", "N", "invoke the module N times in a row (default 1).",
-     nullptr, [](const Given& g) { g.o.runs = static_cast<unsigned>(g.Number()); }},
-    {"--auto", "ok|cancel", "press OK or Cancel at the end of the selection dialog.",
-     nullptr, [](const Given& g) {
+    {"--runs", "N", "invoke the module N times in a row (default 1).", nullptr,
+     [](const Given& g) { g.o.runs = static_cast<unsigned>(g.Number()); }},
+    {"--auto", "ok|cancel", "press OK or Cancel at the end of the selection dialog.", nullptr,
+     [](const Given& g) {
          if (g.value && !std::strcmp(g.value, "ok")) g.o.mode = Options::AutoOk;
          else if (g.value && !std::strcmp(g.value, "cancel")) g.o.mode = Options::AutoCancel;
          else Usage("--auto takes ok or cancel");
      }},
-    {"--set", "ID=TEXT", "select the text of edit ID and replace it with TEXT.",
-     nullptr, [](const Given& g) { g.o.actions.push_back(ControlValue(ScriptAction::Set, g.value, g.option)); }},
-    {"--check", "ID=0|1", "click check box ID if it is not already in that state.",
-     nullptr, [](const Given& g) {
+    {"--set", "ID=TEXT", "select the text of edit ID and replace it with TEXT.", nullptr,
+     [](const Given& g) { g.o.actions.push_back(ControlValue(ScriptAction::Set, g.value, g.option)); }},
+    {"--check", "ID=0|1", "click check box ID if it is not already in that state.", nullptr,
+     [](const Given& g) {
          g.o.actions.push_back(ControlValue(ScriptAction::Check, g.value, g.option));
          if (g.o.actions.back().text != "0" && g.o.actions.back().text != "1") Usage("--check takes ID=0 or ID=1");
      }},
-    {"--preset", "N", "choose row N of the preset list.",
-     nullptr, [](const Given& g) { g.o.actions.push_back({ScriptAction::Preset, g.Int(), "", ""}); }},
-    {"--click", "ID", "click button ID.",
-     nullptr, [](const Given& g) {
+    {"--preset", "N", "choose row N of the preset list.", nullptr,
+     [](const Given& g) {
+         g.o.actions.push_back({ScriptAction::Preset, g.Int(), "", ""});
+     }},
+    {"--click", "ID", "click button ID.", nullptr,
+     [](const Given& g) {
          g.o.actions.push_back(Control(ScriptAction::Click, g.value ? g.value : "", g.option));
      }},
     {"--dump-dialog", nullptr, "print the dialog's controls just before OK or Cancel.", &Options::dump_dialog},
-    {"--cancel-progress", nullptr, "press Cancel as soon as the progress dialog shows.", &Options::cancel_progress},
-    {"--cancel-progress-after", "N", "press it once the progress dialog shows N% or more.",
-     nullptr, [](const Given& g) {
+    {"--cancel-progress", nullptr, "press Cancel as soon as the progress dialog shows.",
+     &Options::cancel_progress},
+    {"--cancel-progress-after", "N", "press it once the progress dialog shows N% or more.", nullptr,
+     [](const Given& g) {
          g.o.cancel_progress = true;
          g.o.cancel_progress_after = g.Int();
      }},
     {"--cancel-progress-by", "button|escape|close",
-     "cancel with the button (default), the Escape key or the close command.",
-     nullptr, [](const Given& g) {
+     "cancel with the button (default), the Escape key or the close command.", nullptr,
+     [](const Given& g) {
          g.o.cancel_progress = true;
          if (g.value && !std::strcmp(g.value, "button")) g.o.cancel_progress_by = Options::ByButton;
          else if (g.value && !std::strcmp(g.value, "escape")) g.o.cancel_progress_by = Options::ByEscape;
@@ -182,28 +183,30 @@ const Option kOptions[] = {
     {"--console-window", nullptr, "give the process a console with a real window, the parent of the dialogs.",
      &Options::console_window},
     {"--results-script", "STEP,STEP*N,...", "work the results window step by step, printing it after each.",
-     nullptr, [](const Given& g) {
+     nullptr,
+     [](const Given& g) {
          if (!g.value || !*g.value) Usage(g.option);
          for (std::string& step : Split(g.value, ',')) g.o.results_script.push_back(std::move(step));
      }},
     {"--timing", nullptr, "print the microseconds from the entry call to the dialog and to the results.",
      &Options::timing},
-    {"--fill-path", nullptr, "report a path that fills all 260 bytes without a terminating zero.", &Options::fill_path},
-    {"--fill-path-text", "TEXT", "the path field holds TEXT padded with 'A' to all 260 bytes, no zero.",
-     nullptr, [](const Given& g) {
+    {"--fill-path", nullptr, "report a path that fills all 260 bytes without a terminating zero.",
+     &Options::fill_path},
+    {"--fill-path-text", "TEXT", "the path field holds TEXT padded with 'A' to all 260 bytes, no zero.", nullptr,
+     [](const Given& g) {
          g.o.fill_path_text = g.Text();
          g.o.fill_path = true;
      }},
-    {"--truncate-at-percent", "N", "once the progress dialog shows N%, cut FILE to 0 bytes.",
-     nullptr, [](const Given& g) { g.o.truncate_at_percent = g.Int(); }},
-    {"--grow-at-percent", "N", "once the progress dialog shows N%, append 64 KiB to FILE.",
-     nullptr, [](const Given& g) { g.o.grow_at_percent = g.Int(); }},
+    {"--truncate-at-percent", "N", "once the progress dialog shows N%, cut FILE to 0 bytes.", nullptr,
+     [](const Given& g) { g.o.truncate_at_percent = g.Int(); }},
+    {"--grow-at-percent", "N", "once the progress dialog shows N%, append 64 KiB to FILE.", nullptr,
+     [](const Given& g) { g.o.grow_at_percent = g.Int(); }},
     {"--delete-before-open", nullptr, "delete FILE right after answering the file-information request.",
      &Options::delete_before_open},
     {"--lock-file", nullptr, "hold FILE open for reading and writing, without read sharing, during each run.",
      &Options::lock_file},
-    {"--clipboard-after-run", "TEXT", "put TEXT on the clipboard once the results window is open.",
-     nullptr, [](const Given& g) {
+    {"--clipboard-after-run", "TEXT", "put TEXT on the clipboard once the results window is open.", nullptr,
+     [](const Given& g) {
          g.o.clipboard_after_run = g.Text();
          g.o.has_clipboard_after_run = true;
      }},

@@ -28,8 +28,7 @@ HeapCount CountHeap(HANDLE heap) {
     if (!::HeapLock(heap)) return c;
     PROCESS_HEAP_ENTRY e = {};
     while (::HeapWalk(heap, &e)) {
-        if (e.wFlags & PROCESS_HEAP_REGION)
-            c.committed += e.Region.dwCommittedSize;
+        if (e.wFlags & PROCESS_HEAP_REGION) c.committed += e.Region.dwCommittedSize;
         else if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
             ++c.blocks;
             c.bytes += e.cbData;

@@ -12,8 +12,7 @@ inline bool Failed(sumvane::cng::NTSTATUS status) { return status < 0; }
 void sumvane::cng::AlgorithmTraits::close(type h) { sumvane::cng::BCryptCloseAlgorithmProvider(h, 0); }
 void sumvane::cng::HashTraits::close(type h) { sumvane::cng::BCryptDestroyHash(h); }
 
-CBCryptHasher::CBCryptHasher(const wchar_t* algorithmId, const char* displayName)
-    : CHasher(displayName) {
+CBCryptHasher::CBCryptHasher(const wchar_t* algorithmId, const char* displayName) : CHasher(displayName) {
     // A handle is taken into ownership only from a call that succeeded.
     sumvane::cng::BCRYPT_ALG_HANDLE a = nullptr;
     if (Failed(sumvane::cng::BCryptOpenAlgorithmProvider(&a, algorithmId, nullptr, 0)))
@@ -26,7 +25,8 @@ CBCryptHasher::CBCryptHasher(const wchar_t* algorithmId, const char* displayName
     sumvane::cng::ULONG length = 0;
     sumvane::cng::ULONG written = 0;
     if (Failed(sumvane::cng::BCryptGetProperty(algorithm.get(), L"HashDigestLength",
-                                      reinterpret_cast<sumvane::cng::PUCHAR>(&length), sizeof(length), &written, 0)))
+                                               reinterpret_cast<sumvane::cng::PUCHAR>(&length), sizeof(length),
+                                               &written, 0)))
         Fail("BCryptGetProperty(BCRYPT_HASH_LENGTH) failed");
     digest.assign(length, 0);
 }
@@ -34,12 +34,12 @@ CBCryptHasher::CBCryptHasher(const wchar_t* algorithmId, const char* displayName
 void CBCryptHasher::Update(const void* data, uint32_t length) {
     // CNG takes a non-const pointer but only reads the input.
     auto* bytes = static_cast<sumvane::cng::PUCHAR>(const_cast<void*>(data));
-    if (Failed(sumvane::cng::BCryptHashData(hash.get(), bytes, length, 0)))
-        Fail("BCryptHashData() failed");
+    if (Failed(sumvane::cng::BCryptHashData(hash.get(), bytes, length, 0))) Fail("BCryptHashData() failed");
 }
 
 void CBCryptHasher::Finish() {
-    if (Failed(sumvane::cng::BCryptFinishHash(hash.get(), digest.data(), static_cast<sumvane::cng::ULONG>(digest.size()), 0)))
+    if (Failed(sumvane::cng::BCryptFinishHash(hash.get(), digest.data(),
+                                              static_cast<sumvane::cng::ULONG>(digest.size()), 0)))
         Fail("BCryptFinishHash() failed");
     result = BytesToHex(digest.data(), digest.size(), false);
 }

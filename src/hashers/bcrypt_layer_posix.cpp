@@ -40,9 +40,8 @@ struct Known {
 };
 
 const Known kKnown[] = {
-    {L"MD2", &nettle_md2},       {L"MD4", &nettle_md4},       {L"MD5", &nettle_md5},
-    {L"SHA1", &nettle_sha1},     {L"SHA256", &nettle_sha256}, {L"SHA384", &nettle_sha384},
-    {L"SHA512", &nettle_sha512},
+    {L"MD2", &nettle_md2},       {L"MD4", &nettle_md4},       {L"MD5", &nettle_md5},       {L"SHA1", &nettle_sha1},
+    {L"SHA256", &nettle_sha256}, {L"SHA384", &nettle_sha384}, {L"SHA512", &nettle_sha512},
 };
 
 constexpr int kCalls = 5;
@@ -87,8 +86,8 @@ NTSTATUS WithHook(sumvane::bcrypt_layer::Call call, F real) {
 
 namespace sumvane::cng {
 
-NTSTATUS BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCWSTR pszAlgId,
-                                     LPCWSTR pszImplementation, ULONG dwFlags) {
+NTSTATUS BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCWSTR pszAlgId, LPCWSTR pszImplementation,
+                                     ULONG dwFlags) {
     return WithHook(sumvane::bcrypt_layer::Call::OpenAlgorithmProvider, [&]() -> NTSTATUS {
         if (!phAlgorithm || !pszAlgId) return STATUS_INVALID_PARAMETER;
         if (pszImplementation || dwFlags != 0) return STATUS_NOT_SUPPORTED;
@@ -104,16 +103,15 @@ NTSTATUS BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCWSTR psz
     });
 }
 
-NTSTATUS BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDLE* phHash,
-                          PUCHAR pbHashObject, ULONG cbHashObject, PUCHAR pbSecret, ULONG cbSecret,
-                          ULONG dwFlags) {
+NTSTATUS BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDLE* phHash, PUCHAR pbHashObject,
+                          ULONG cbHashObject, PUCHAR pbSecret, ULONG cbSecret, ULONG dwFlags) {
     return WithHook(sumvane::bcrypt_layer::Call::CreateHash, [&]() -> NTSTATUS {
         if (!hAlgorithm) return STATUS_INVALID_HANDLE;
         if (!phHash) return STATUS_INVALID_PARAMETER;
         if (pbHashObject || cbHashObject || pbSecret || cbSecret || dwFlags) return STATUS_NOT_SUPPORTED;
         const nettle_hash* meta = static_cast<Algorithm*>(hAlgorithm)->meta;
-        Hash* h = new (std::nothrow) Hash{meta, std::unique_ptr<unsigned char[]>(
-                                                    new (std::nothrow) unsigned char[meta->context_size])};
+        Hash* h = new (std::nothrow)
+            Hash{meta, std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[meta->context_size])};
         if (!h || !h->context) {
             delete h;
             return STATUS_NOT_SUPPORTED;
@@ -125,8 +123,8 @@ NTSTATUS BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDLE* phHa
     });
 }
 
-NTSTATUS BCryptGetProperty(BCRYPT_HANDLE hObject, LPCWSTR pszProperty, PUCHAR pbOutput,
-                           ULONG cbOutput, ULONG* pcbResult, ULONG dwFlags) {
+NTSTATUS BCryptGetProperty(BCRYPT_HANDLE hObject, LPCWSTR pszProperty, PUCHAR pbOutput, ULONG cbOutput,
+                           ULONG* pcbResult, ULONG dwFlags) {
     return WithHook(sumvane::bcrypt_layer::Call::GetProperty, [&]() -> NTSTATUS {
         if (!hObject) return STATUS_INVALID_HANDLE;
         if (!pszProperty || !pcbResult || dwFlags) return STATUS_INVALID_PARAMETER;

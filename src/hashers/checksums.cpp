@@ -124,9 +124,9 @@ SUMVANE_SSE2_TARGET DwordRun Sse2Run(const uint8_t* p, size_t dwords) {
     const __m128i lowHalves = _mm_set1_epi32(0xFFFF);
     const __m128i zero = _mm_setzero_si128();
     __m128i x = zero;
-    __m128i sums[4] = {zero, zero, zero, zero};     // per byte position
-    __m128i weighted[4] = {zero, zero, zero, zero}; // the groups' own weighted sums
-    __m128i earlier[4] = {zero, zero, zero, zero};  // the sum of `sums` before each whole group
+    __m128i sums[4] = {zero, zero, zero, zero};      // per byte position
+    __m128i weighted[4] = {zero, zero, zero, zero};  // the groups' own weighted sums
+    __m128i earlier[4] = {zero, zero, zero, zero};   // the sum of `sums` before each whole group
     __m128i beforeShort[4] = {zero, zero, zero, zero};
     size_t shortSteps = 0;
     for (size_t done = 0; done < steps;) {
@@ -141,10 +141,8 @@ SUMVANE_SSE2_TARGET DwordRun Sse2Run(const uint8_t* p, size_t dwords) {
             t13 = _mm_add_epi16(t13, s13);
         }
         for (int k = 0; k < 4; ++k) {
-            if (n == kGroup)
-                earlier[k] = _mm_add_epi32(earlier[k], sums[k]);
-            else
-                beforeShort[k] = sums[k];
+            if (n == kGroup) earlier[k] = _mm_add_epi32(earlier[k], sums[k]);
+            else beforeShort[k] = sums[k];
         }
         if (n < kGroup) shortSteps = n;
         sums[0] = _mm_add_epi32(sums[0], _mm_and_si128(s02, lowHalves));

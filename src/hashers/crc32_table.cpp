@@ -5,8 +5,7 @@
 
 using sumvane::crc::CrcPath;
 
-TBaseCRC32::TBaseCRC32(const char* displayName, uint32_t polynomial, uint32_t init, bool reflect,
-                       uint32_t xorOut)
+TBaseCRC32::TBaseCRC32(const char* displayName, uint32_t polynomial, uint32_t init, bool reflect, uint32_t xorOut)
     : CHasher(displayName),
       poly(polynomial),
       crc(reflect ? static_cast<uint32_t>(Reflect(init, 32)) : init),
@@ -44,9 +43,7 @@ void TBaseCRC32::Update(const void* data, uint32_t length) {
     crc = static_cast<uint32_t>(kernel_->Update(crc, static_cast<const uint8_t*>(data), length, path_, ran_));
 }
 
-void TBaseCRC32::Finish() {
-    result = CrcValueToText(32, crc ^ xorout);
-}
+void TBaseCRC32::Finish() { result = CrcValueToText(32, crc ^ xorout); }
 
 TCRC32MPEG::TCRC32MPEG() : TBaseCRC32("CRC32", 0x04C11DB7u, 0xFFFFFFFFu, false, 0) {}
 

@@ -20,8 +20,7 @@
 class TBaseCRC32 : public CHasher {
 public:
     // `init` is given in the model's unreflected form.
-    TBaseCRC32(const char* displayName, uint32_t polynomial, uint32_t init, bool reflect,
-               uint32_t xorOut);
+    TBaseCRC32(const char* displayName, uint32_t polynomial, uint32_t init, bool reflect, uint32_t xorOut);
 
     void Update(const void* data, uint32_t length) override;
     void Finish() override;

@@ -112,10 +112,8 @@ bool AskCpu() {
 
 void FoldBlocks(const FoldConstants& k, bool reflected, uint64_t reg64, const uint8_t* p, size_t blocks,
                 uint8_t out[16]) {
-    if (reflected)
-        FoldLanes<true>(k, reg64, p, blocks, out);
-    else
-        FoldLanes<false>(k, reg64, p, blocks, out);
+    if (reflected) FoldLanes<true>(k, reg64, p, blocks, out);
+    else FoldLanes<false>(k, reg64, p, blocks, out);
 }
 
 }  // namespace sumvane::crc::detail

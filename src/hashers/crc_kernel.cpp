@@ -57,7 +57,8 @@ private:
         switch (path) {
         case CrcPath::ByteTable:
         case CrcPath::Slicing: return path;
-        case CrcPath::Folding: return n >= kFoldAtLeast && FoldingSupported() ? CrcPath::Folding : CrcPath::Slicing;
+        case CrcPath::Folding:
+            return n >= kFoldAtLeast && FoldingSupported() ? CrcPath::Folding : CrcPath::Slicing;
         default:
             if (n < kByteTableBelow) return CrcPath::ByteTable;
             if (n >= kFoldFrom && FoldingSupported()) return CrcPath::Folding;

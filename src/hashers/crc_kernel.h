@@ -54,8 +54,7 @@ public:
     uint64_t ToModel(uint64_t working) const;
 
 protected:
-    Kernel(unsigned width, bool reflected, unsigned bits)
-        : width_(width), reflected_(reflected), bits_(bits) {}
+    Kernel(unsigned width, bool reflected, unsigned bits) : width_(width), reflected_(reflected), bits_(bits) {}
     unsigned width_;
     bool reflected_;
     unsigned bits_;  // of the working word

@@ -32,4 +32,5 @@ constexpr UINT WM_HASH_FAILED = WM_USER + 901;
 bool HashInBackground(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr);
 // The same over any reader of the range (non-null), which the worker holds
 // jointly with the caller; the one above passes the file's shared reader.
-bool HashInBackground(HasherList& hashers, std::shared_ptr<CRangeReader> reader, uint64_t length, HWND owner = nullptr);
+bool HashInBackground(HasherList& hashers, std::shared_ptr<CRangeReader> reader, uint64_t length,
+                      HWND owner = nullptr);

@@ -187,7 +187,8 @@ bool WaitTakingSent(HANDLE thread, DWORD ms) {
 // reference it is left all the same, as a frozen editor is the surer harm.
 bool LeaveBehind(WorkerShare& share) {
     HMODULE pin = nullptr;  // stays null when the call fails
-    ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&g_backgroundObserver), &pin);
+    ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&g_backgroundObserver),
+                         &pin);
     share.pin = pin;
     int expected = kReading;
     if (share.phase.compare_exchange_strong(expected, kLeftBehind)) return true;
@@ -316,8 +317,7 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                 job->workerThread.reset();
             }
             return FALSE;
-        default:
-            return FALSE;
+        default: return FALSE;
         }
     } catch (...) {
         return FALSE;
@@ -337,12 +337,11 @@ bool HashInBackground(HasherList& hashers, std::shared_ptr<CRangeReader> reader,
     {
         sumvane::ActivationScope scope;
         result = ::DialogBoxParamA(sumvane::g_instance, MAKEINTRESOURCEA(IDD_PROGRESS),
-                                   owner ? owner : ::GetConsoleWindow(),
-                                   ProgressDlgProc, reinterpret_cast<LPARAM>(&job));
+                                   owner ? owner : ::GetConsoleWindow(), ProgressDlgProc,
+                                   reinterpret_cast<LPARAM>(&job));
     }
     // 0 and -1 are DialogBoxParam's own failures; the dialog ends with 1 to 3.
     if (result == 0 || result == -1) throw std::runtime_error("DialogBoxParam() failed");
-    if (result == kResultFailed)
-        throw std::runtime_error(job.failureText.empty() ? "Exception" : job.failureText);
+    if (result == kResultFailed) throw std::runtime_error(job.failureText.empty() ? "Exception" : job.failureText);
     return result == IDOK;
 }

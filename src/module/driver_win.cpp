@@ -31,7 +31,7 @@ namespace {
 void RunSteps(const sumvane::host::HostFileInfo& info) {
     if (info.file_size == 0) throw std::runtime_error("File is empty");
     const sumvane::range::Range r = sumvane::range::Compute(info.file_size, info.offset, info.block_end1,
-                                          info.block_end2, info.block_length);
+                                                            info.block_end2, info.block_length);
     // Said before the user is asked to choose algorithms for no bytes.
     if (r.length == 0) throw std::runtime_error(sumvane::range::kEmptyRangeMessage);
 

@@ -19,7 +19,8 @@ public:
     uint64_t remaining_ = 0;
 };
 
-CInputFile::CInputFile(const char* path, uint64_t start, uint64_t length) : range_(std::make_shared<CFileRange>()) {
+CInputFile::CInputFile(const char* path, uint64_t start, uint64_t length)
+    : range_(std::make_shared<CFileRange>()) {
     sumvane::unique_file& handle = range_->handle_;
     handle.reset(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));

@@ -2,8 +2,7 @@
 
 namespace sumvane::range {
 
-Range Compute(uint64_t fileSize, uint64_t offset, uint64_t blockEnd1, uint64_t blockEnd2,
-              uint64_t blockLength) {
+Range Compute(uint64_t fileSize, uint64_t offset, uint64_t blockEnd1, uint64_t blockEnd2, uint64_t blockLength) {
     if (blockLength == 0) return {offset, fileSize - offset};
     return {blockEnd1 < blockEnd2 ? blockEnd1 : blockEnd2, blockLength};
 }
@@ -17,13 +16,11 @@ Fit FitInFile(uint64_t start, uint64_t length, uint64_t fileSize) {
 
 std::string FitMessage(Fit fit, uint64_t fileSize) {
     switch (fit) {
-    case Fit::kEmpty:
-        return kEmptyRangeMessage;
+    case Fit::kEmpty: return kEmptyRangeMessage;
     case Fit::kShort:
         return "The file is shorter than the range (" + std::to_string(fileSize) +
                (fileSize == 1 ? " byte)" : " bytes)");
-    case Fit::kFits:
-        break;
+    case Fit::kFits: break;
     }
     return std::string();
 }

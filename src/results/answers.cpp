@@ -47,8 +47,9 @@ std::string NoneLine(const ReadValue& value, const std::vector<Checksum>& tried)
     const size_t sums = tried.size() - crcs;
     const std::string echo = value.Echo() + ": ";
     if (tried.empty()) return echo + "no catalogue CRC or checksum can hold it";
-    if (tried.size() == 1) return echo + "the one " + (crcs ? "CRC" : "checksum") + " that can hold it, " +
-                                  tried[0].name + ", does not give it";
+    if (tried.size() == 1)
+        return echo + "the one " + (crcs ? "CRC" : "checksum") + " that can hold it, " + tried[0].name +
+               ", does not give it";
     std::string what;
     if (crcs && sums) what = Count(crcs, "CRC", "CRCs") + " and " + Count(sums, "checksum", "checksums");
     else if (crcs) what = Count(crcs, "CRC", "CRCs");
@@ -94,7 +95,8 @@ std::vector<std::string> IdentifyLines(const ReadValue& value, const CChecksumPa
         const uint8_t* last = pass.LastBytes().data();
         const uint64_t be = BigEndian(last, bytes), le = LittleEndian(last, bytes);
         if (be == v || le == v) {
-            const std::string where = " over " + MakeRangeText(start, length - bytes) + ", the range less its last " +
+            const std::string where = " over " + MakeRangeText(start, length - bytes) +
+                                      ", the range less its last " +
                                       (bytes == 1 ? std::string("byte") : std::to_string(bytes) + " bytes") +
                                       ", which hold" + (bytes == 1 ? "s" : "") + " it";
             for (size_t i = 0; i < tried.size(); ++i) {
@@ -241,9 +243,9 @@ std::string ModelText(size_t presetRow) {
     CChecksumPass pass({AllChecksums()[presetRow]}, 9, 0);
     pass.Update("123456789", 9);
     const auto flag = [](bool b) { return b ? "true" : "false"; };
-    return "width=" + std::to_string(p.width) + " poly=" + Digits(poly, p.width) + " init=" + Digits(init, p.width) +
-           " refin=" + flag(p.refin) + " refout=" + flag(p.refout) + " xorout=" + Digits(xorout, p.width) +
-           " check=" + Digits(pass.Value(0, 0), p.width) +
+    return "width=" + std::to_string(p.width) + " poly=" + Digits(poly, p.width) +
+           " init=" + Digits(init, p.width) + " refin=" + flag(p.refin) + " refout=" + flag(p.refout) +
+           " xorout=" + Digits(xorout, p.width) + " check=" + Digits(pass.Value(0, 0), p.width) +
            " residue=" + Digits(CrcResidue(p.width, poly, p.refin, p.refout, xorout), p.width) + " name=\"" +
            p.name + "\"";
 }

@@ -137,8 +137,7 @@ void CChecksumPass::Feed(const uint8_t* p, size_t n) {
 }
 
 void CChecksumPass::Snapshot(unsigned less) {
-    const std::vector<uint64_t> sums =
-        engines_->anyFamily ? engines_->families.Values() : std::vector<uint64_t>();
+    const std::vector<uint64_t> sums = engines_->anyFamily ? engines_->families.Values() : std::vector<uint64_t>();
     for (size_t i = 0; i < checksums_.size(); ++i) {
         const Checksum& c = checksums_[i];
         if (!c.IsCrc()) {

@@ -29,10 +29,8 @@ bool IsMemoryFormat(UINT format) {
     case CF_RIFF:
     case CF_WAVE:
     case CF_PENDATA:
-    case CF_HDROP:
-        return true;
-    default:
-        return format >= 0xC000 && format <= 0xFFFF;  // registered formats
+    case CF_HDROP: return true;
+    default: return format >= 0xC000 && format <= 0xFFFF;  // registered formats
     }
 }
 

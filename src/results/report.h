@@ -47,8 +47,8 @@ public:
     // One line: prefix, the label right-aligned in label_width columns in
     // `label_colour`, ": ", the value (in `value_colour`, or green, underlined,
     // bold and italic with `highlight`), suffix. At most 1023 characters.
-    std::string FormatLine(const std::string& label, const std::string& value, int label_colour,
-                           int value_colour, const char* prefix, const char* suffix, bool highlight) const;
+    std::string FormatLine(const std::string& label, const std::string& value, int label_colour, int value_colour,
+                           const char* prefix, const char* suffix, bool highlight) const;
 
     // max(longest display name, 5) + 1.
     uint32_t ComputeLabelWidth() const;

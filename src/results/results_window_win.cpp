@@ -183,15 +183,9 @@ void UseAnsweredPresetAsCrcT(HWND window) {
     std::string line;
     try {
         switch (g_questions.useAsCrcT(static_cast<size_t>(row))) {
-        case PresetStore::Stored:
-            line = "CRC<T> is now " + name + " for the next run";
-            break;
-        case PresetStore::ReadOnly:
-            line = notSet + "the settings key is read-only";
-            break;
-        case PresetStore::NotTaken:
-            line = notSet + "the settings key did not take the values";
-            break;
+        case PresetStore::Stored: line = "CRC<T> is now " + name + " for the next run"; break;
+        case PresetStore::ReadOnly: line = notSet + "the settings key is read-only"; break;
+        case PresetStore::NotTaken: line = notSet + "the settings key did not take the values"; break;
         }
     } catch (const std::exception& e) {
         line = notSet + e.what();
@@ -247,9 +241,7 @@ INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM
     // window and ShowResults throws it again.
     try {
         switch (message) {
-        case WM_INITDIALOG:
-            InitResultsDialog(window, reinterpret_cast<CHashReport*>(lParam));
-            return TRUE;
+        case WM_INITDIALOG: InitResultsDialog(window, reinterpret_cast<CHashReport*>(lParam)); return TRUE;
         case WM_COMMAND:
             // Compared on the whole wParam on purpose: a command comes from the
             // menu, the keys or the dialog's Esc with a zero high word; a control
@@ -289,8 +281,7 @@ INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_WINDOW));
             }
             return 0;
-        default:
-            return FALSE;
+        default: return FALSE;
         }
     } catch (...) {
         if (!g_failure) g_failure = std::current_exception();
@@ -415,7 +406,8 @@ BOOL ShowResultsMenu(HWND window, int x, int y) {
     ::CheckMenuItem(menu.get(), IDM_UPPERCASE,
                     MF_BYCOMMAND | (CurrentSettings.Uppercase ? MF_CHECKED : MF_UNCHECKED));
     const bool named = AnsweredPreset() >= 0;
-    ::EnableMenuItem(menu.get(), IDM_USE_CRCT, MF_BYCOMMAND | (named && g_questions.useAsCrcT ? MF_ENABLED : MF_GRAYED));
+    ::EnableMenuItem(menu.get(), IDM_USE_CRCT,
+                     MF_BYCOMMAND | (named && g_questions.useAsCrcT ? MF_ENABLED : MF_GRAYED));
     ::EnableMenuItem(menu.get(), IDM_COPY_MODEL, MF_BYCOMMAND | (named ? MF_ENABLED : MF_GRAYED));
     if (x == -1 && y == -1) {
         // Asked from the keyboard: open at the window's top-left corner.
@@ -466,11 +458,8 @@ LRESULT CALLBACK ResultsEditProc(HWND control, UINT message, WPARAM wParam, LPAR
     case WM_GETDLGCODE:
         // Otherwise the dialog selects the whole text when the control gets the focus.
         return api.def(control, message, wParam, lParam) & ~static_cast<LRESULT>(DLGC_HASSETSEL);
-    case WM_NCDESTROY:
-        api.remove(control, ResultsEditProc, id);
-        break;
-    default:
-        break;
+    case WM_NCDESTROY: api.remove(control, ResultsEditProc, id); break;
+    default: break;
     }
     return api.def(control, message, wParam, lParam);
 }
@@ -481,20 +470,11 @@ void MoveResultsWindow(WPARAM key, int step) {
     int left = r.left;
     int top = r.top;
     switch (key) {
-    case VK_LEFT:
-        left = std::max(left - step, 0);
-        break;
-    case VK_UP:
-        top = std::max(top - step, 0);
-        break;
-    case VK_RIGHT:
-        left += step;
-        break;
-    case VK_DOWN:
-        top += step;
-        break;
-    default:
-        return;
+    case VK_LEFT: left = std::max(left - step, 0); break;
+    case VK_UP: top = std::max(top - step, 0); break;
+    case VK_RIGHT: left += step; break;
+    case VK_DOWN: top += step; break;
+    default: return;
     }
     ::SetWindowPos(results_window, nullptr, left, top, 0, 0, kMoveFlags);
 }

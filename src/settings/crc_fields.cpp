@@ -63,7 +63,8 @@ CheckedCrcFields CheckCrcFields(const CrcFieldTexts& fields) {
     out.init = FieldNumber(out.init_text, IDC_CM_INIT, "cm_init");
     out.xorout = FieldNumber(out.xorout_text, IDC_CM_XOROUT, "cm_xorot");
 
-    if (out.width < 8 || out.width > 64) throw CCtlException("cm_width", " must be in range [8...64]", IDC_CM_WIDTH);
+    if (out.width < 8 || out.width > 64)
+        throw CCtlException("cm_width", " must be in range [8...64]", IDC_CM_WIDTH);
     if (out.poly > WidthMask(static_cast<unsigned>(out.width)))
         throw CCtlException("cm_poly", " exceeds CRC width", IDC_CM_POLY);
     if (out.poly == 0) throw CCtlException("cm_poly", " should not be 0", IDC_CM_POLY);
@@ -74,7 +75,10 @@ bool IsFieldFit(int id, const std::string& raw) {
     uint64_t low = 0;
     uint64_t high = ~uint64_t{0};
     switch (id) {
-    case IDC_CM_WIDTH: low = 8; high = 64; break;
+    case IDC_CM_WIDTH:
+        low = 8;
+        high = 64;
+        break;
     case IDC_CM_POLY: low = 1; break;
     case IDC_CM_INIT:
     case IDC_CM_XOROUT: break;
@@ -117,7 +121,7 @@ std::vector<std::string> CheckTipLines(const CrcFieldTexts& fields) {
     std::vector<std::string> lines{
         "check: " + engine->GetResult(),
         "residue: " + CrcValueToText(width, CrcResidue(width, checked.poly & WidthMask(width), fields.refin,
-                                                        fields.refout, checked.xorout & WidthMask(width))),
+                                                       fields.refout, checked.xorout & WidthMask(width))),
     };
     const int row = MatchPreset(fields);
     if (row >= 0) lines.push_back(PresetListText(CrcPresets[row]));

@@ -118,16 +118,16 @@ void SetDroppedWidth(HWND combo, size_t length) {
 // The check-value tip: one tooltip for the "CRC<T>" box and the six parameter
 // controls, whose text follows the fields after every change. It is owned by
 // the dialog and goes with it; one dialog runs at a time.
-constexpr int kTipControls[] = {IDC_ALG_CRCT,  IDC_CM_WIDTH,  IDC_CM_POLY,  IDC_CM_INIT,
+constexpr int kTipControls[] = {IDC_ALG_CRCT, IDC_CM_WIDTH,  IDC_CM_POLY,  IDC_CM_INIT,
                                 IDC_CM_REFIN, IDC_CM_REFOUT, IDC_CM_XOROUT};
 constexpr LPARAM kTipWidth = 480;  // a maximum width lets the tip break at its CR LF line ends
 constexpr LPARAM kTipShownMs = 30000;
 HWND g_check_tip = nullptr;
 
 void CreateCheckTip(HWND dialog) {
-    g_check_tip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr,
-                                    sumvane::g_instance, nullptr);
+    g_check_tip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                    WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr, sumvane::g_instance, nullptr);
     if (!g_check_tip) return;  // the dialog works without it
     ::SendMessageA(g_check_tip, TTM_SETMAXTIPWIDTH, 0, kTipWidth);
     ::SendMessageA(g_check_tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, kTipShownMs);
@@ -244,9 +244,7 @@ BOOL OnCommand(HWND dialog, WPARAM wParam) {
     case IDOK: return AcceptSelection(dialog);
     case IDCANCEL: ::EndDialog(dialog, IDCANCEL); return TRUE;
     case IDC_CM_REFIN:
-    case IDC_CM_REFOUT:
-        SyncPresetSelection(dialog);
-        return UpdateCheckTip(dialog);
+    case IDC_CM_REFOUT: SyncPresetSelection(dialog); return UpdateCheckTip(dialog);
     case IDC_ALL: return SetAllAlgorithms(dialog, true);
     case IDC_NONE: return SetAllAlgorithms(dialog, false);
     default: break;
@@ -339,6 +337,7 @@ INT_PTR RunSelectDialog(HWND parent) {
 
 void ShowChoiceNotSaved(HWND owner) {
     sumvane::ActivationScope scope;
-    ::MessageBoxA(owner, "Your choice is used for this run, but it could not be saved: the settings key is read-only",
+    ::MessageBoxA(owner,
+                  "Your choice is used for this run, but it could not be saved: the settings key is read-only",
                   "Sumvane", MB_OK | MB_ICONINFORMATION);
 }

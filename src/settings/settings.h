@@ -8,9 +8,7 @@
 #include <string>
 
 // Algorithm indexes, equal to their bit in CSettings::Algorithms.
-enum AlgorithmIndex : unsigned {
-    kMD2 = 0, kMD4, kMD5, kSHA1, kSHA256, kSHA384, kSHA512, kCRC32, kCRCT
-};
+enum AlgorithmIndex : unsigned { kMD2 = 0, kMD4, kMD5, kSHA1, kSHA256, kSHA384, kSHA512, kCRC32, kCRCT };
 constexpr unsigned AlgorithmCount = 9;
 constexpr uint32_t AllAlgorithmsMask = (1u << AlgorithmCount) - 1;  // 511
 

@@ -69,10 +69,8 @@ inline uint64_t Word(const uint8_t* d, size_t n, size_t at, unsigned bytes, bool
     uint64_t w = 0;
     for (unsigned i = 0; i < bytes; ++i) {
         const uint64_t byte = at + i < n ? d[at + i] : 0;
-        if (bigEndian)
-            w = w << 8 | byte;
-        else
-            w |= byte << (8 * i);
+        if (bigEndian) w = w << 8 | byte;
+        else w |= byte << (8 * i);
     }
     return w;
 }
@@ -80,7 +78,8 @@ inline uint64_t Word(const uint8_t* d, size_t n, size_t at, unsigned bytes, bool
 inline uint64_t Sum(const Definition& f, const uint8_t* d, size_t n) {
     const uint64_t modulus = uint64_t{1} << f.width;
     uint64_t sum = 0;
-    for (size_t at = 0; at < n; at += f.wordBytes) sum = (sum + Word(d, n, at, f.wordBytes, f.bigEndian)) % modulus;
+    for (size_t at = 0; at < n; at += f.wordBytes)
+        sum = (sum + Word(d, n, at, f.wordBytes, f.bigEndian)) % modulus;
     switch (f.form) {
     case Form::TwosComplement: return (modulus - sum) % modulus;
     case Form::OnesComplement: return modulus - 1 - sum;

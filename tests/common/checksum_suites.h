@@ -144,10 +144,10 @@ TEST(ChecksumFamilies, PartialLastWordIsCompletedWithZeros) {
         {"SUM-16/BE words", "", 0x0402},
         {"SUM-32/LE dwords", "", 0x00030201},
         {"SUM-32/BE dwords", "", 0x01020300},
-        {"FLETCHER-16", "", 0x0A06},        // sum1 1, 3, 6; sum2 1, 4, 10
-        {"FLETCHER-32", "", 0x04050204},    // sum1 0201, 0204; sum2 0201, 0405
+        {"FLETCHER-16", "", 0x0A06},      // sum1 1, 3, 6; sum2 1, 4, 10
+        {"FLETCHER-32", "", 0x04050204},  // sum1 0201, 0204; sum2 0201, 0405
         {"FLETCHER-64", "", 0x0003020100030201},
-        {"ADLER-32", "", 0x000D0007},       // a 2, 4, 7; b 2, 6, 13
+        {"ADLER-32", "", 0x000D0007},  // a 2, 4, 7; b 2, 6, 13
     };
     for (cs::Path path : kPaths) {
         const auto v = Fed(path, d, {});
@@ -165,10 +165,8 @@ TEST(ChecksumFamilies, ComplementsStoredAfterTheDataCloseTheSum) {
         bool bigEndian;
     };
     const Closing kClosing[] = {
-        {"SUM-8", 1, false},
-        {"SUM-16/LE words", 2, false},
-        {"SUM-16/BE words", 2, true},
-        {"SUM-32/LE dwords", 4, false},
+        {"SUM-8", 1, false},           {"SUM-16/LE words", 2, false},
+        {"SUM-16/BE words", 2, true},  {"SUM-32/LE dwords", 4, false},
         {"SUM-32/BE dwords", 4, true},
     };
     struct Form {
@@ -227,7 +225,7 @@ TEST_P(ReferenceLengths, AnySplitGivesTheSameValues) {
             splits.push_back({a});
             splits.push_back({n - a});
         }
-        for (size_t step = 4096; step < n; step += n > 100000 ? 65536 : 4096)
+        for (size_t step = 4096; step<n; step += n> 100000 ? 65536 : 4096)
             for (size_t a = step - 3; a <= step + 3; ++a) splits.push_back({a});
         for (int i = 0; i < 40; ++i) splits.push_back({rng() % (n + 1)});
         for (int i = 0; i < 10; ++i) {
@@ -257,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(Random, ReferenceLengths,
 // the points where the exact sums are reduced (every MiB).
 TEST(ChecksumFamilies, LongRunsOfTheLargestBytes) {
     std::vector<Bytes> cases;
-    for (size_t n : {46423, 46424, 46425, 92847, 92848, 92849, 3 * 92848 + 5, (1 << 20) - 1, 1 << 20, (3 << 20) + 7})
+    for (size_t n :
+         {46423, 46424, 46425, 92847, 92848, 92849, 3 * 92848 + 5, (1 << 20) - 1, 1 << 20, (3 << 20) + 7})
         cases.push_back(Bytes(n, 0xFF));
     std::mt19937 rng(11);
     Bytes runs;

@@ -85,8 +85,7 @@ inline std::vector<CrcRow> LoadCrcRows(const std::string& path) {
 }
 
 inline std::vector<CrcRow> CatalogueRows() {
-    static const std::vector<CrcRow> rows = LoadCrcRows(std::string(SUMVANE_TEST_DATA) +
-                                                        "/crc-check-values.tsv");
+    static const std::vector<CrcRow> rows = LoadCrcRows(std::string(SUMVANE_TEST_DATA) + "/crc-check-values.tsv");
     return rows;
 }
 

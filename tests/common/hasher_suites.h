@@ -55,8 +55,8 @@ TEST_P(DigestVectors, OneUpdateAndChunkedGivePublishedDigest) {
         const size_t n = std::min(chunk, m.size() - at);
         parts->Update(m.data() + at, static_cast<uint32_t>(n));
     }
-    EXPECT_EQ(Finished(*parts), d.hex) << parts->GetName() << " of " << m.size() << " bytes in "
-                                       << chunk << "-byte updates";
+    EXPECT_EQ(Finished(*parts), d.hex) << parts->GetName() << " of " << m.size() << " bytes in " << chunk
+                                       << "-byte updates";
 }
 
 inline std::string DigestTestName(const ::testing::TestParamInfo<vectors::Digest>& info) {
@@ -68,8 +68,7 @@ inline std::string DigestTestName(const ::testing::TestParamInfo<vectors::Digest
     return std::string(kNames[d.algorithm]) + "_" + std::to_string(info.index) + "_" + t;
 }
 
-INSTANTIATE_TEST_SUITE_P(Published, DigestVectors, ::testing::ValuesIn(vectors::Digests()),
-                         DigestTestName);
+INSTANTIATE_TEST_SUITE_P(Published, DigestVectors, ::testing::ValuesIn(vectors::Digests()), DigestTestName);
 
 // --------------------------------------------------------- CRC check values
 
@@ -126,17 +125,16 @@ struct Engine {
     std::function<std::unique_ptr<CHasher>()> make;
 };
 
-inline std::function<std::unique_ptr<CHasher>()> ModelOf(unsigned width, const char* poly,
-                                                       const char* init, bool refin, bool refout,
-                                                       const char* xorout) {
+inline std::function<std::unique_ptr<CHasher>()> ModelOf(unsigned width, const char* poly, const char* init,
+                                                         bool refin, bool refout, const char* xorout) {
     return [=]() -> std::unique_ptr<CHasher> {
         return std::make_unique<CRCModel>(
             CrcParametersFrom(vectors::CrcSettings(width, poly, init, refin, refout, xorout)));
     };
 }
 
-inline std::function<std::unique_ptr<CHasher>()> Table(const char* poly, const char* init,
-                                                       bool reflected, const char* xorout) {
+inline std::function<std::unique_ptr<CHasher>()> Table(const char* poly, const char* init, bool reflected,
+                                                       const char* xorout) {
     return [=]() -> std::unique_ptr<CHasher> {
         return std::make_unique<TCRC32ANY>(
             CrcParametersFrom(vectors::CrcSettings(32, poly, init, reflected, reflected, xorout)));
@@ -215,8 +213,8 @@ TEST_P(EveryEngine, SplitAtEveryPointGivesTheOneShotResult) {
 
 TEST_P(EveryEngine, BlockAndReadSizeBoundaries) {
     const Engine& e = GetParam();
-    for (size_t n : {15, 16, 17, 55, 56, 63, 64, 65, 111, 112, 127, 128, 129, 4095, 4096, 4097,
-                     8191, 8192, 8193}) {
+    for (size_t n :
+         {15, 16, 17, 55, 56, 63, 64, 65, 111, 112, 127, 128, 129, 4095, 4096, 4097, 8191, 8192, 8193}) {
         const auto d = Pattern(n);
         const std::string whole = OneShot(e, d);
         for (size_t chunk : {1, 7, 64, 4096}) {
@@ -286,8 +284,8 @@ inline std::string Feed(CHasher& h, CrcPath path, const uint8_t* d, size_t n) {
     const CrcPath want = n ? ExpectedLoop(path, n) : before;
     const CrcPath got = LastPathOf(h);
     if (got == want) return "";
-    return " [" + std::to_string(n) + " bytes with " + PathName(path) + " forced ran " + PathName(got) +
-           ", not " + PathName(want) + "]";
+    return " [" + std::to_string(n) + " bytes with " + PathName(path) + " forced ran " + PathName(got) + ", not " +
+           PathName(want) + "]";
 }
 
 constexpr size_t kOneUpdate = ~size_t{0};
@@ -397,8 +395,8 @@ TEST_P(CrcPaths, EveryEngineMatchesTheBitwiseModelAtBoundaryLengths) {
                       CrcValueToText(s.p.width, s.check))
                 << s.name << ": published check value";
         }
-        for (size_t n : {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257,
-                         4095, 4096, 4097, 8193}) {
+        for (size_t n : {0,  1,  2,  3,   7,   8,   9,   15,  16,  17,   31,   32,   33,
+                         63, 64, 65, 127, 128, 129, 255, 256, 257, 4095, 4096, 4097, 8193}) {
             ASSERT_EQ(CrcOf(s, path, data.data(), n), BitwiseReference(s.p, data.data(), n))
                 << s.name << ", " << n << " random bytes";
         }
@@ -437,7 +435,8 @@ TEST_P(CrcPaths, EveryAlignmentLengthAndSplit) {
             uint8_t* at = buffer.data() + (16 - reinterpret_cast<uintptr_t>(buffer.data()) % 16) % 16 + align;
             std::copy(bytes.begin(), bytes.end(), at);
             for (size_t n = 0; n <= 4097; n = n == 300 ? 4095 : n + 1)
-                ASSERT_EQ(CrcOf(s, path, at, n), expected[n]) << s.name << ", " << n << " bytes at alignment " << align;
+                ASSERT_EQ(CrcOf(s, path, at, n), expected[n])
+                    << s.name << ", " << n << " bytes at alignment " << align;
             for (size_t k = 0; k <= 300; ++k)
                 ASSERT_EQ(CrcOf(s, path, at, 300, k), expected[300])
                     << s.name << ", 300 bytes at alignment " << align << " split at " << k;
@@ -445,7 +444,8 @@ TEST_P(CrcPaths, EveryAlignmentLengthAndSplit) {
         // One shape per word size and bit order is enough for the long splits.
         if (s.name != "TCRC32MPEG" && s.name != "width 24 refin only" && s.name != "width 64 reflected") continue;
         for (size_t k = 0; k <= 4097; ++k)
-            ASSERT_EQ(CrcOf(s, path, bytes.data(), 4097, k), expected[4097]) << s.name << ", 4097 bytes split at " << k;
+            ASSERT_EQ(CrcOf(s, path, bytes.data(), 4097, k), expected[4097])
+                << s.name << ", 4097 bytes split at " << k;
     }
 }
 

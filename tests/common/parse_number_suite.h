@@ -71,7 +71,9 @@ const std::string kRejected[] = {
     "-",
     "1.5",
     "12 34",
-    std::string("12\0" "3", 4),  // an embedded NUL is not the end of the text
+    std::string("12\0"
+                "3",
+                4),  // an embedded NUL is not the end of the text
 };
 
 class ParseNumberRejects : public ::testing::TestWithParam<std::string> {};

@@ -110,8 +110,8 @@ inline CSettings CrcSettings(const CrcRow& r) {
 // only for the checks that the no-argument constructors read it.
 class ScopedCrcSettings {
 public:
-    ScopedCrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin,
-                      bool refout, const std::string& xorout)
+    ScopedCrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin, bool refout,
+                      const std::string& xorout)
         : saved_(CurrentSettings) {
         CurrentSettings = CrcSettings(width, poly, init, refin, refout, xorout);
     }

@@ -21,12 +21,20 @@
 namespace {
 
 bool IsOkMessage(const std::string& m, int id) {
-    static const struct { const char* message; int id; } known[] = {
-        {"cm_width can't be empty", IDC_CM_WIDTH},     {"cm_poly can't be empty", IDC_CM_POLY},
-        {"cm_init can't be empty", IDC_CM_INIT},       {"cm_xorot can't be empty", IDC_CM_XOROUT},
-        {"cm_width: invalid numeric value", IDC_CM_WIDTH}, {"cm_poly: invalid numeric value", IDC_CM_POLY},
-        {"cm_init: invalid numeric value", IDC_CM_INIT},   {"cm_xorot: invalid numeric value", IDC_CM_XOROUT},
-        {"cm_width must be in range [8...64]", IDC_CM_WIDTH}, {"cm_poly exceeds CRC width", IDC_CM_POLY},
+    static const struct {
+        const char* message;
+        int id;
+    } known[] = {
+        {"cm_width can't be empty", IDC_CM_WIDTH},
+        {"cm_poly can't be empty", IDC_CM_POLY},
+        {"cm_init can't be empty", IDC_CM_INIT},
+        {"cm_xorot can't be empty", IDC_CM_XOROUT},
+        {"cm_width: invalid numeric value", IDC_CM_WIDTH},
+        {"cm_poly: invalid numeric value", IDC_CM_POLY},
+        {"cm_init: invalid numeric value", IDC_CM_INIT},
+        {"cm_xorot: invalid numeric value", IDC_CM_XOROUT},
+        {"cm_width must be in range [8...64]", IDC_CM_WIDTH},
+        {"cm_poly exceeds CRC width", IDC_CM_POLY},
         {"cm_poly should not be 0", IDC_CM_POLY},
     };
     for (const auto& k : known)

@@ -46,8 +46,9 @@ std::string Fed(Engine& e, CrcPath path, const uint8_t* d, size_t n, size_t spli
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!sumvane::crc::FoldingSupported())
-        std::fprintf(stderr, "fuzz_crc_paths: this processor lacks PCLMULQDQ, SSSE3 or SSE4.1: "
-                             "the folding loop is not fuzzed\n");
+        std::fprintf(stderr,
+                     "fuzz_crc_paths: this processor lacks PCLMULQDQ, SSSE3 or SSE4.1: "
+                     "the folding loop is not fuzzed\n");
     return 0;
 }
 
@@ -70,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reference.Finish();
     const std::string expected = reference.GetResult();
 
-    for (CrcPath path : {CrcPath::Reference, CrcPath::ByteTable, CrcPath::Slicing, CrcPath::Folding,
-                         CrcPath::Automatic}) {
+    for (CrcPath path :
+         {CrcPath::Reference, CrcPath::ByteTable, CrcPath::Slicing, CrcPath::Folding, CrcPath::Automatic}) {
         if (path == CrcPath::Folding && !sumvane::crc::FoldingSupported()) continue;
         CRCModel model(p);
         FUZZ_CHECK(Fed(model, path, msg, n, split) == expected);

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* name = kNames[in.Byte() % 9];
         std::string result;
         const size_t resultLength = in.Byte() % 129;
-        for (size_t i = 0; i < resultLength; ++i) result += kResultAlphabet[in.Byte() % (sizeof(kResultAlphabet) - 1)];
+        for (size_t i = 0; i < resultLength; ++i)
+            result += kResultAlphabet[in.Byte() % (sizeof(kResultAlphabet) - 1)];
         hashers.push_back(std::make_unique<FakeHasher>(name, result));
     }
     // The rest is the clipboard; half the time it repeats the first result.
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            report.RangeText() + "\n" + Padded("MOVE", width) +
                            ": use Alt+[Shift+]Arrow keys to move the window";
     for (const auto& h : hashers)
-        expected += "\n\n" + Padded(h->GetName(), width) + ": " + (uppercase ? Upper(h->GetResult()) : h->GetResult());
+        expected += "\n\n" + Padded(h->GetName(), width) + ": " +
+                    (uppercase ? Upper(h->GetResult()) : h->GetResult());
     FUZZ_CHECK(DropTableText(*shown) == expected);
 
     SetNativeClipboardForTesting(std::nullopt);

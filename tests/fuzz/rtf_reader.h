@@ -18,16 +18,28 @@ inline std::optional<std::string> ReadRtfText(const std::string& doc) {
     int depth = 0;
     for (size_t i = 0; i < doc.size();) {
         const char c = doc[i];
-        if (c == '{') { ++depth; ++i; continue; }
+        if (c == '{') {
+            ++depth;
+            ++i;
+            continue;
+        }
         if (c == '}') {
             if (--depth < 0) return std::nullopt;
             ++i;
             continue;
         }
-        if (c != '\\') { text += c; ++i; continue; }
+        if (c != '\\') {
+            text += c;
+            ++i;
+            continue;
+        }
         if (++i == doc.size()) return std::nullopt;
         const char n = doc[i];
-        if (n == '\\' || n == '{' || n == '}') { text += n; ++i; continue; }
+        if (n == '\\' || n == '{' || n == '}') {
+            text += n;
+            ++i;
+            continue;
+        }
         if (!IsAsciiLetter(n)) return std::nullopt;
         const size_t word = i;
         while (i < doc.size() && IsAsciiLetter(doc[i])) ++i;

@@ -93,7 +93,8 @@ std::vector<uint64_t> BitwiseCrcOfEachPrefix(const vectors::CrcRow& r, const Byt
         values.push_back(out ^ std::strtoull(r.xorout.c_str(), nullptr, 16));
         if (at == data.size()) break;
         reg ^= (r.refin ? reflect(data[at], 8) : uint64_t{data[at]}) << (r.width - 8);
-        for (int k = 0; k < 8; ++k) reg = ((reg >> (r.width - 1)) & 1) ? ((reg << 1) & mask) ^ poly : (reg << 1) & mask;
+        for (int k = 0; k < 8; ++k)
+            reg = ((reg >> (r.width - 1)) & 1) ? ((reg << 1) & mask) ^ poly : (reg << 1) & mask;
     }
     return values;
 }
@@ -208,9 +209,9 @@ TEST(IdentifyLines, NoneCountsWhatCouldHoldTheValue) {
     size_t crcs13 = crcs16;
     for (const Checksum& c : AllChecksums())
         if (c.width == 13) crcs13 += c.IsCrc();
-    EXPECT_EQ(none("0x1234"), std::vector<std::string>{"0x1234: none of the " + std::to_string(crcs13) +
-                                                        " CRCs and " + std::to_string(sums16) +
-                                                        " checksums that can hold it"});
+    EXPECT_EQ(none("0x1234"),
+              std::vector<std::string>{"0x1234: none of the " + std::to_string(crcs13) + " CRCs and " +
+                                       std::to_string(sums16) + " checksums that can hold it"});
     // Only the one 64-bit checksum family and the 64-bit CRCs hold 0xff00000000000001.
     const std::vector<std::string> wide = none("0xff00000000000001");
     ASSERT_EQ(wide.size(), 1u);

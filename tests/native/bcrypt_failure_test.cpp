@@ -49,8 +49,7 @@ TEST_F(CngFailures, HealthyHasherHoldsOneOfEachAndReleasesThemOnce) {
 }
 
 TEST_F(CngFailures, RefusedIdentifierLeavesNoHandle) {
-    EXPECT_EQ(MessageOf([] { CBCryptHasher h(L"WHIRLPOOL", "X"); }),
-              "BCryptOpenAlgorithmProvider() failed");
+    EXPECT_EQ(MessageOf([] { CBCryptHasher h(L"WHIRLPOOL", "X"); }), "BCryptOpenAlgorithmProvider() failed");
     EXPECT_EQ(sumvane::bcrypt_layer::DestroyCalls(), 0);
     EXPECT_EQ(sumvane::bcrypt_layer::CloseCalls(), 0);
 }

@@ -63,8 +63,7 @@ const ModelCase kModelCases[] = {
     {"CRC-64/XZ", 64, "0x42F0E1EBA9EA3693", "0xFFFFFFFFFFFFFFFF", true, true, "0xFFFFFFFFFFFFFFFF",
      0x995DC9BBDF1939FA},
     {"init above the width is cut", 16, "0x8005", "0x1ffff", true, true, "0", 0x4B37},
-    {"CRC-32 with unsymmetric init, reflected", 32, "0x04C11DB7", "0x12345678", true, true, "0",
-     0xF0748BCE},
+    {"CRC-32 with unsymmetric init, reflected", 32, "0x04C11DB7", "0x12345678", true, true, "0", 0xF0748BCE},
 };
 
 class ModelValues : public ::testing::TestWithParam<ModelCase> {};
@@ -112,8 +111,8 @@ TEST(CRCModel, NoDataGivesInitReflectedAndXored) {
 
 TEST(CRCModel, InvalidParameterTextThrows) {
     for (int which = 0; which < 3; ++which) {
-        const CSettings s = CrcSettings(16, which == 0 ? "zz" : "0x1021", which == 1 ? "zz" : "0",
-                                        false, false, which == 2 ? "zz" : "0");
+        const CSettings s = CrcSettings(16, which == 0 ? "zz" : "0x1021", which == 1 ? "zz" : "0", false, false,
+                                        which == 2 ? "zz" : "0");
         try {
             CRCModel h(CrcParametersFrom(s));
             FAIL() << "constructed with field " << which;
@@ -147,8 +146,7 @@ const TableCase kTableCases[] = {
     {"CRC-32/CKSUM", "0x04C11DB7", "0", false, "0xFFFFFFFF", 0x765E7680},
     {"CRC-32/ISCSI", "0x1EDC6F41", "0xFFFFFFFF", true, "0xFFFFFFFF", 0xE3069283},
     {"unsymmetric init, reflected", "0x04C11DB7", "0x12345678", true, "0", 0xF0748BCE},
-    {"parameters cut to 32 bits", "0x1104C11DB7", "0xFFFFFFFFFFFF", true, "0x77FFFFFFFF",
-     0xCBF43926},
+    {"parameters cut to 32 bits", "0x1104C11DB7", "0xFFFFFFFFFFFF", true, "0x77FFFFFFFF", 0xCBF43926},
 };
 
 class TableValues : public ::testing::TestWithParam<TableCase> {};

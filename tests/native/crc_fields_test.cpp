@@ -103,12 +103,12 @@ struct Colour {
 
 TEST(RedText, FollowsTheFieldBounds) {
     const Colour cases[] = {
-        {IDC_CM_WIDTH, "8", true},       {IDC_CM_WIDTH, "64", true},     {IDC_CM_WIDTH, "7", false},
-        {IDC_CM_WIDTH, "65", false},     {IDC_CM_WIDTH, "", false},      {IDC_CM_WIDTH, " 16 ", true},
-        {IDC_CM_POLY, "0", false},       {IDC_CM_POLY, "0x100", true},   {IDC_CM_POLY, "zz", false},
-        {IDC_CM_INIT, "0", true},        {IDC_CM_INIT, "-1", true},      {IDC_CM_INIT, "\t", false},
-        {IDC_CM_XOROUT, "0x", false},    {IDC_CM_XOROUT, "017", true},   {IDC_CM_XOROUT, "018", false},
-        {IDC_CM_REFIN, "", true},        {IDC_ALG_CRCT, "zz", true},
+        {IDC_CM_WIDTH, "8", true},    {IDC_CM_WIDTH, "64", true},   {IDC_CM_WIDTH, "7", false},
+        {IDC_CM_WIDTH, "65", false},  {IDC_CM_WIDTH, "", false},    {IDC_CM_WIDTH, " 16 ", true},
+        {IDC_CM_POLY, "0", false},    {IDC_CM_POLY, "0x100", true}, {IDC_CM_POLY, "zz", false},
+        {IDC_CM_INIT, "0", true},     {IDC_CM_INIT, "-1", true},    {IDC_CM_INIT, "\t", false},
+        {IDC_CM_XOROUT, "0x", false}, {IDC_CM_XOROUT, "017", true}, {IDC_CM_XOROUT, "018", false},
+        {IDC_CM_REFIN, "", true},     {IDC_ALG_CRCT, "zz", true},
     };
     for (const Colour& c : cases) EXPECT_EQ(IsFieldFit(c.id, c.text), c.fit) << c.id << " \"" << c.text << "\"";
 }
@@ -117,7 +117,9 @@ TEST(RedText, FollowsTheFieldBounds) {
 // characters is no number, as OK reads them.
 TEST(RedText, ReadsTheFieldAsOkDoes) {
     EXPECT_TRUE(IsFieldFit(IDC_CM_WIDTH, std::string("16\0zz", 5)));
-    EXPECT_FALSE(IsFieldFit(IDC_CM_WIDTH, std::string(" \0" "16", 4)));
+    EXPECT_FALSE(IsFieldFit(IDC_CM_WIDTH, std::string(" \0"
+                                                      "16",
+                                                      4)));
     EXPECT_TRUE(IsFieldFit(IDC_CM_INIT, std::string(255, '0')));
     EXPECT_FALSE(IsFieldFit(IDC_CM_INIT, std::string(256, '0')));
     EXPECT_TRUE(IsFieldFit(IDC_CM_POLY, std::string(250, ' ') + "1" + std::string(250, ' ')));

@@ -11,8 +11,7 @@
 
 namespace {
 
-const char* const kNames[] = {"MD2",    "MD4",    "MD5",   "SHA1",  "SHA256",
-                              "SHA384", "SHA512", "CRC32", "CRC<T>"};
+const char* const kNames[] = {"MD2", "MD4", "MD5", "SHA1", "SHA256", "SHA384", "SHA512", "CRC32", "CRC<T>"};
 
 TEST(CreateHasher, IndexGivesItsAlgorithm) {
     const CSettings s = vectors::CrcSettings(32, "0xedb88320", "0xffffffff", true, true, "0");
@@ -44,10 +43,9 @@ struct Choice {
 };
 
 const Choice kChoices[] = {
-    {32, true, true, true},   {32, false, false, true}, {32, true, false, false},
-    {32, false, true, false}, {16, true, true, false},  {16, false, false, false},
-    {64, true, true, false},  {8, false, false, false}, {31, true, true, false},
-    {33, true, true, false},
+    {32, true, true, true},  {32, false, false, true},  {32, true, false, false}, {32, false, true, false},
+    {16, true, true, false}, {16, false, false, false}, {64, true, true, false},  {8, false, false, false},
+    {31, true, true, false}, {33, true, true, false},
 };
 
 class IndexEightEngine : public ::testing::TestWithParam<Choice> {};

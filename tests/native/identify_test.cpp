@@ -67,8 +67,8 @@ TEST(IdentifyLines, EveryPublishedCheckValueNamesItsPresetAsWrittenAndSwapped) {
         if (swapped == r.check) continue;
         std::string list;
         for (unsigned i = 0; i < bytes; ++i) list += (i ? ", 0x" : "{0x") + Hex(r.check >> (8 * i), 2);
-        EXPECT_TRUE(Contains(LinesOverCheckInput(list + "}"), "0x" + Hex(swapped, 2 * bytes) + " = " + name +
-                                                                   ", bytes swapped"))
+        EXPECT_TRUE(Contains(LinesOverCheckInput(list + "}"),
+                             "0x" + Hex(swapped, 2 * bytes) + " = " + name + ", bytes swapped"))
             << r.name << " " << list;
     }
 }
@@ -163,7 +163,8 @@ TEST(IdentifyOverEvidence, ALongerRangeIsReadAgainAndMustGiveTheSameCheck) {
     for (const PassCase& c : cases) {
         for (size_t split : {size_t{0}, c.bytes.size() / 2, c.bytes.size()}) {
             FakePass pass{c.bytes, split, c.end};
-            EXPECT_EQ(IdentifyOverEvidence(value, 0, 9, evidence, pass.Fn()), c.want) << c.what << " split " << split;
+            EXPECT_EQ(IdentifyOverEvidence(value, 0, 9, evidence, pass.Fn()), c.want)
+                << c.what << " split " << split;
             EXPECT_EQ(pass.calls, 1) << c.what;
             // The candidates' pass and the check, fed in the one read.
             EXPECT_EQ(pass.hashers, 2u) << c.what;
@@ -233,7 +234,8 @@ TEST(FindOverEvidence, ThePassThenTheSurroundingsReadAfterIt) {
         {"kept", Gather(vectors::kCheckInput, true, 9), "other", RangePassEnd::Complete, true, crc32, 0},
         {"kept, the file now too short", Gather(vectors::kCheckInput, true, 9), "", RangePassEnd::Complete, false,
          changed[0], 0},
-        {"read again", Gather(vectors::kCheckInput, false, 4), "123456789", RangePassEnd::Complete, true, crc32, 1},
+        {"read again", Gather(vectors::kCheckInput, false, 4), "123456789", RangePassEnd::Complete, true, crc32,
+         1},
         {"read again, changed", Gather(vectors::kCheckInput, false, 4), "123456780", RangePassEnd::Complete, true,
          changed[0], 1},
         {"read again, shorter", Gather(vectors::kCheckInput, false, 4), "", RangePassEnd::FileShorter, true,
@@ -252,7 +254,8 @@ TEST(FindOverEvidence, ThePassThenTheSurroundingsReadAfterIt) {
             if (!c.fileLongEnough) return std::nullopt;
             return CheckThenCrc32();
         };
-        const std::optional<std::vector<std::string>> lines = FindOverEvidence(0, 9, c.evidence, pass.Fn(), around);
+        const std::optional<std::vector<std::string>> lines = FindOverEvidence(0, 9, c.evidence, pass.Fn(),
+                                                                               around);
         EXPECT_EQ(pass.calls, c.passes) << c.what;
         if (!c.first) {
             EXPECT_EQ(lines, std::nullopt) << c.what;
@@ -332,7 +335,8 @@ TEST_F(ReportExtras, EachAnswerLineHasItsOwnLabel) {
     // MATCH lines are those of RenderWithNotes byte for byte.
     EXPECT_EQ(report.RenderWithAnswers(true, {{"MATCH", "CRC-16/MODBUS (0x8005)"}, {"MATCH", "b"}}),
               report.RenderWithNotes(true, {"CRC-16/MODBUS (0x8005)", "b"}));
-    const std::string doc = report.RenderWithAnswers(false, {{"FOUND", "ADLER-32 of {x} at 0x9"}, {"FOUND", "c\\d"}});
+    const std::string doc = report.RenderWithAnswers(false,
+                                                     {{"FOUND", "ADLER-32 of {x} at 0x9"}, {"FOUND", "c\\d"}});
     const std::string plain = report.Render(false);
     EXPECT_EQ(doc.substr(0, plain.size() - 1), plain.substr(0, plain.size() - 1));
     EXPECT_EQ(doc.substr(plain.size() - 1),

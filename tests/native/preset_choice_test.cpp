@@ -40,9 +40,9 @@ TEST(PresetAsCrcT, SetsTheSixParametersAsTheCatalogueWritesThemAndTicksCrcT) {
         uint32_t want_mask;
     };
     const Before befores[] = {
-        {0, false, 0x100},          // nothing ticked: CRC<T> alone
-        {0x4, true, 0x104},         // MD5 stays; the stored upper case stays
-        {0xFFFFFFFF, false, 0x1ff}, // bits above the nine boxes go, as after OK
+        {0, false, 0x100},           // nothing ticked: CRC<T> alone
+        {0x4, true, 0x104},          // MD5 stays; the stored upper case stays
+        {0xFFFFFFFF, false, 0x1ff},  // bits above the nine boxes go, as after OK
         {0x1ff, true, 0x1ff},
     };
     for (const Case& c : cases) {

@@ -20,9 +20,7 @@ uint64_t Hex(const char* text) { return std::strtoull(text, nullptr, 16); }
 
 uint64_t Mask(uint32_t width) { return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1; }
 
-std::string Describe(size_t i) {
-    return "row " + std::to_string(i) + " " + CrcPresets[i].name;
-}
+std::string Describe(size_t i) { return "row " + std::to_string(i) + " " + CrcPresets[i].name; }
 
 TEST(PresetCatalogue, OrderedByWidthThenNameInByteOrder) {
     for (size_t i = 1; i < CrcPresetCount; ++i) {
@@ -87,7 +85,7 @@ TEST(PresetCatalogue, OnlyUmtsTwelveReflectsOutputAlone) {
 }
 
 TEST(PresetCatalogue, RowsPerWidth) {
-    const std::map<uint32_t, int> expected = {{8, 20}, {10, 3}, {11, 2}, {12, 4},  {13, 1}, {14, 2},
+    const std::map<uint32_t, int> expected = {{8, 20}, {10, 3},  {11, 2}, {12, 4}, {13, 1}, {14, 2},
                                               {15, 2}, {16, 31}, {17, 1}, {21, 1}, {24, 8}, {30, 1},
                                               {31, 1}, {32, 12}, {40, 1}, {64, 7}};
     std::map<uint32_t, int> counted;

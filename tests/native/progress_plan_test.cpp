@@ -20,7 +20,8 @@ Sequence Simulate(uint64_t total, bool keepChunks = true) {
     sumvane::progress::ProgressPlan plan(total);
     while (!plan.Complete()) {
         const uint64_t left = total - plan.done();
-        const uint32_t count = left < sumvane::progress::kChunkSize ? static_cast<uint32_t>(left) : sumvane::progress::kChunkSize;
+        const uint32_t count = left < sumvane::progress::kChunkSize ? static_cast<uint32_t>(left)
+                                                                    : sumvane::progress::kChunkSize;
         ++run.chunkCount;
         if (keepChunks) run.chunks.push_back(count);
         if (unsigned p = plan.Advance(count)) run.sent.push_back(p);
@@ -73,11 +74,13 @@ TEST_P(HugeRange, AtMostOneHundredNotifications) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, HugeRange,
-                         ::testing::Values((1ull << 32) + 1, 1ull << 40, 8193ull, 409601ull));
+INSTANTIATE_TEST_SUITE_P(Ranges, HugeRange, ::testing::Values((1ull << 32) + 1, 1ull << 40, 8193ull, 409601ull));
 
 TEST(PercentDone, ExactWhereTheProductWouldWrap) {
-    struct Case { uint64_t done, total; unsigned percent; };
+    struct Case {
+        uint64_t done, total;
+        unsigned percent;
+    };
     const Case cases[] = {
         {1, 3, 33},
         {2, 3, 66},

@@ -39,10 +39,11 @@ protected:
 
 TEST_F(ReportTest, WorkedExampleBytes) {
     CHashReport report(worked_, kFile, 0, 9);
-    const std::string expected = std::string(kHeader) + kFixedLines +
-                                 "\\par\\par \\cf2    MD5\\cf0: 25f9e794323b453885f5181f1b624d0b"
-                                 "\\par\\par \\cf2  CRC32\\cf0: 03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)"
-                                 "}";
+    const std::string expected =
+        std::string(kHeader) + kFixedLines +
+        "\\par\\par \\cf2    MD5\\cf0: 25f9e794323b453885f5181f1b624d0b"
+        "\\par\\par \\cf2  CRC32\\cf0: 03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)"
+        "}";
     EXPECT_EQ(std::string(kHeader).size(), 165u);
     EXPECT_EQ(report.LabelWidth(), 6u);
     EXPECT_EQ(report.Render(false), expected);
@@ -52,11 +53,12 @@ TEST_F(ReportTest, WorkedExampleBytes) {
 TEST_F(ReportTest, WorkedExampleWithClipboardMatch) {
     SetNativeClipboardForTesting(" 25F9E794323B453885F5181F1B624D0B\r\n");
     CHashReport report(worked_, kFile, 0, 9);
-    const std::string expected = std::string(kHeader) + kFixedLines +
-                                 "\\par\\par \\cf2    MD5\\cf0: \\cf1\\ul\\b\\i 25f9e794323b453885f5181f1b624d0b"
-                                 "\\i0\\b0\\ulnone"
-                                 "\\par\\par \\cf2  CRC32\\cf0: 03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)"
-                                 "}";
+    const std::string expected =
+        std::string(kHeader) + kFixedLines +
+        "\\par\\par \\cf2    MD5\\cf0: \\cf1\\ul\\b\\i 25f9e794323b453885f5181f1b624d0b"
+        "\\i0\\b0\\ulnone"
+        "\\par\\par \\cf2  CRC32\\cf0: 03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)"
+        "}";
     EXPECT_EQ(report.Render(false), expected);
     EXPECT_EQ(report.Render(false).size(), 464u);
 }
@@ -65,11 +67,12 @@ TEST_F(ReportTest, UppercaseChangesResultsOnlyAndKeepsTheHighlight) {
     SetNativeClipboardForTesting(kMd5);
     CHashReport report(worked_, kFile, 0, 9);
     const std::string upper = report.Render(true);
-    const std::string expected = std::string(kHeader) + kFixedLines +
-                                 "\\par\\par \\cf2    MD5\\cf0: \\cf1\\ul\\b\\i 25F9E794323B453885F5181F1B624D0B"
-                                 "\\i0\\b0\\ulnone"
-                                 "\\par\\par \\cf2  CRC32\\cf0: 03 76 E6 E7 (0000 0011 0111 0110 1110 0110 1110 0111)"
-                                 "}";
+    const std::string expected =
+        std::string(kHeader) + kFixedLines +
+        "\\par\\par \\cf2    MD5\\cf0: \\cf1\\ul\\b\\i 25F9E794323B453885F5181F1B624D0B"
+        "\\i0\\b0\\ulnone"
+        "\\par\\par \\cf2  CRC32\\cf0: 03 76 E6 E7 (0000 0011 0111 0110 1110 0110 1110 0111)"
+        "}";
     EXPECT_EQ(upper, expected);
     EXPECT_EQ(upper.size(), report.Render(false).size());
     // Rendering changes nothing: the lower-case form comes back.
@@ -108,8 +111,7 @@ TEST_P(LabelWidth, RightAlignedInTheColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LabelWidth,
-                         ::testing::Values(WidthCase{{"MD5"}, 6, "   MD5"},
-                                           WidthCase{{"SHA256"}, 7, " SHA256"},
+                         ::testing::Values(WidthCase{{"MD5"}, 6, "   MD5"}, WidthCase{{"SHA256"}, 7, " SHA256"},
                                            WidthCase{{"CRC<T>"}, 7, " CRC<T>"},
                                            WidthCase{{"MD2", "MD4", "SHA1", "CRC32"}, 6, "   MD2"},
                                            WidthCase{{"SHA1", "SHA512"}, 7, "   SHA1"},
@@ -150,16 +152,13 @@ TEST_P(RangeText, Formats) {
     EXPECT_NE(report.Render(false).find(std::string("RANGE\\cf1: ") + c.text + "\\par "), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RangeText,
-                         ::testing::Values(RangeCase{0, 9, "[0x0...0x8]"},
-                                           RangeCase{0x1000, 0x200, "[0x1000...0x11ff]"},
-                                           RangeCase{0x100, 0, "[0x100...0xff]"},
-                                           RangeCase{0, 1, "[0x0...0x0]"},
-                                           RangeCase{0, 0, "[0x0...0xffffffffffffffff]"},
-                                           RangeCase{0xFFFFFFFFFFFFFFF0ull, 16,
-                                                     "[0xfffffffffffffff0...0xffffffffffffffff]"},
-                                           RangeCase{0xABCDEF0123ull, 0x10000000000ull,
-                                                     "[0xabcdef0123...0x1abcdef0122]"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, RangeText,
+    ::testing::Values(RangeCase{0, 9, "[0x0...0x8]"}, RangeCase{0x1000, 0x200, "[0x1000...0x11ff]"},
+                      RangeCase{0x100, 0, "[0x100...0xff]"}, RangeCase{0, 1, "[0x0...0x0]"},
+                      RangeCase{0, 0, "[0x0...0xffffffffffffffff]"},
+                      RangeCase{0xFFFFFFFFFFFFFFF0ull, 16, "[0xfffffffffffffff0...0xffffffffffffffff]"},
+                      RangeCase{0xABCDEF0123ull, 0x10000000000ull, "[0xabcdef0123...0x1abcdef0122]"}));
 
 struct ClipCase {
     const char* what;
@@ -182,8 +181,7 @@ TEST_P(ClipboardTrim, Reference) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ClipboardTrim,
-    ::testing::Values(ClipCase{"no text", std::nullopt, ""},
-                      ClipCase{"empty", std::string(""), ""},
+    ::testing::Values(ClipCase{"no text", std::nullopt, ""}, ClipCase{"empty", std::string(""), ""},
                       ClipCase{"tab ABC blank CR LF", std::string("\tABC \r\n"), "ABC"},
                       ClipCase{"inner blanks stay", std::string("  a b\tc \n"), "a b\tc"},
                       ClipCase{"only trimmed characters", std::string(" \r\n\t \t"), ""},
@@ -212,7 +210,8 @@ TEST(ClipboardReference, DataWithoutZeroEndsAtTheBlock) {
 
 TEST_F(ReportTest, TwoEqualResultsAreBothHighlighted) {
     HasherList list = Hashers({{"CRC32", kCrc32}, {"MD5", kMd5}, {"CRC<T>", kCrc32}});
-    SetNativeClipboardForTesting(std::string("\r\n") + "03 76 E6 E7 (0000 0011 0111 0110 1110 0110 1110 0111)" + " ");
+    SetNativeClipboardForTesting(std::string("\r\n") + "03 76 E6 E7 (0000 0011 0111 0110 1110 0110 1110 0111)" +
+                                 " ");
     CHashReport report(list, kFile, 0, 9);
     const std::string doc = report.Render(false);
     EXPECT_NE(doc.find(std::string("\\cf2   CRC32\\cf0: \\cf1\\ul\\b\\i ") + kCrc32 + "\\i0\\b0\\ulnone"),

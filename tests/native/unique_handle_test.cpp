@@ -21,9 +21,15 @@ protected:
 };
 
 TEST_F(UniqueAny, ClosesOnceOnDestruction) {
-    { unique_fake h(3); EXPECT_TRUE(h.valid()); }
+    {
+        unique_fake h(3);
+        EXPECT_TRUE(h.valid());
+    }
     EXPECT_EQ(g_closed, std::vector<int>({3}));
-    { unique_fake none; EXPECT_FALSE(none); }
+    {
+        unique_fake none;
+        EXPECT_FALSE(none);
+    }
     EXPECT_EQ(g_closed.size(), 1u);
 }
 

@@ -36,8 +36,9 @@ inline DWORD GrantOnly(HKEY key, DWORD access) {
         if (!acl || !::InitializeAcl(acl, sizeof(ACL), ACL_REVISION)) error = ::GetLastError();
     }
     if (error == ERROR_SUCCESS)
-        error = ::SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                  nullptr, nullptr, acl, nullptr);
+        error = ::SetSecurityInfo(key, SE_REGISTRY_KEY,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, acl, nullptr);
     if (acl) ::LocalFree(acl);
     return error;
 }

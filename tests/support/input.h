@@ -65,7 +65,8 @@ inline LRESULT CALLBACK TakenHook(int code, WPARAM removed, LPARAM lParam) {
 class Watch {
 public:
     explicit Watch(HWND window)
-        : hook_(::SetWindowsHookExA(WH_GETMESSAGE, TakenHook, nullptr, ::GetWindowThreadProcessId(window, nullptr))) {}
+        : hook_(::SetWindowsHookExA(WH_GETMESSAGE, TakenHook, nullptr,
+                                    ::GetWindowThreadProcessId(window, nullptr))) {}
     ~Watch() {
         if (hook_) ::UnhookWindowsHookEx(hook_);
     }
@@ -149,8 +150,9 @@ inline bool SendAndWait(HWND window, std::vector<INPUT> events, bool elsewhere =
         ReportGaveUp("a message hook on the window's thread", 0, hooks);
         return false;
     }
-    if (!elsewhere && !WaitFor("the window's thread to take the last input event", ms,
-                               [&] { return Reached(taken.load(), last) || !::IsWindow(window); }, hooks))
+    if (!elsewhere && !WaitFor(
+                          "the window's thread to take the last input event", ms,
+                          [&] { return Reached(taken.load(), last) || !::IsWindow(window); }, hooks))
         return false;
     return WaitHandled(window, ms, hooks);
 }
@@ -167,7 +169,8 @@ inline INPUT KeyEvent(WORD vk, bool up) {
 
 // Presses `keys` together (the first ones held as modifiers) for `window`,
 // which has the keyboard, and waits until its thread has handled them.
-inline bool Chord(HWND window, const std::vector<WORD>& keys, DWORD ms = kInputWaitMs, const WaitHooks& hooks = {}) {
+inline bool Chord(HWND window, const std::vector<WORD>& keys, DWORD ms = kInputWaitMs,
+                  const WaitHooks& hooks = {}) {
     std::vector<INPUT> events;
     for (WORD k : keys) events.push_back(KeyEvent(k, false));
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) events.push_back(KeyEvent(*it, true));
@@ -177,7 +180,8 @@ inline bool Chord(HWND window, const std::vector<WORD>& keys, DWORD ms = kInputW
 // Moves the mouse to screen point `p` and presses one button there; waits
 // until `window`'s thread (whose window, or menu, is under `p`, or which
 // watches the mouse from its low-level hook) has handled the press.
-inline bool Press(HWND window, POINT p, DWORD down, DWORD up, DWORD ms = kInputWaitMs, const WaitHooks& hooks = {}) {
+inline bool Press(HWND window, POINT p, DWORD down, DWORD up, DWORD ms = kInputWaitMs,
+                  const WaitHooks& hooks = {}) {
     ::SetCursorPos(p.x, p.y);  // queued before the buttons, so taken before them
     DWORD process = 0;
     ::GetWindowThreadProcessId(::WindowFromPoint(p), &process);

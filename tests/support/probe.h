@@ -162,7 +162,8 @@ inline bool CloseConsoleMenu(HWND console, DWORD ms, const WaitHooks& hooks = {}
     // has the keyboard.
     ::PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     ::PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-    WaitFor("the console's menu to close", 3000, [&] { return !::IsWindow(menu) || !::IsWindowVisible(menu); }, hooks);
+    WaitFor(
+        "the console's menu to close", 3000, [&] { return !::IsWindow(menu) || !::IsWindowVisible(menu); }, hooks);
     return true;
 }
 

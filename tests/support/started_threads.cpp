@@ -80,6 +80,6 @@ bool WaitForAll(DWORD ms) {
 extern "C" __declspec(allocate(".CRT$XLF")) const PIMAGE_TLS_CALLBACK sumvane_started_threads_callback =
     support::started_threads::OnThread;
 #else
-extern "C" __attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK sumvane_started_threads_callback =
-    support::started_threads::OnThread;
+extern "C" __attribute__((section(".CRT$XLF"), used))
+const PIMAGE_TLS_CALLBACK sumvane_started_threads_callback = support::started_threads::OnThread;
 #endif

@@ -32,7 +32,7 @@ using sumvane::unique_kernel_handle;
 
 // What every recording hasher of a list was given, in call order.
 struct FeedLog {
-    std::mutex lock;  // written by the worker, read by the test after the join
+    std::mutex lock;                              // written by the worker, read by the test after the join
     std::vector<std::pair<int, uint32_t>> calls;  // hasher number, count
     std::vector<unsigned char> bytes;             // bytes of hasher 0, concatenated
 };
@@ -104,8 +104,8 @@ public:
     bool allowStart = true;
     std::function<void(UINT, LPARAM)> beforeSend;
     std::function<void(HWND, unsigned)> onShown;  // dialog thread
-    std::vector<std::pair<UINT, LPARAM>> sent;  // worker only until the join
-    std::vector<::Shown> shown;                 // dialog thread
+    std::vector<std::pair<UINT, LPARAM>> sent;    // worker only until the join
+    std::vector<::Shown> shown;                   // dialog thread
     int stops = 0;
     unique_kernel_handle stopRaised{::CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 };
@@ -113,7 +113,8 @@ public:
 
 HasherList Recorders(FeedLog& log, int count, CRecordingHasher::Hook hook = nullptr) {
     HasherList list;
-    for (int i = 0; i < count; ++i) list.push_back(std::make_unique<CRecordingHasher>(i, log, i == 0 ? hook : nullptr));
+    for (int i = 0; i < count; ++i)
+        list.push_back(std::make_unique<CRecordingHasher>(i, log, i == 0 ? hook : nullptr));
     return list;
 }
 
@@ -156,19 +157,13 @@ const char* CancelName(CancelBy by) {
 // As a user would: the button pressed, the key typed, the close command chosen.
 void CancelDialog(HWND dialog, CancelBy by) {
     switch (by) {
-    case CancelBy::Button:
-        ::PostMessageA(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
-        break;
+    case CancelBy::Button: ::PostMessageA(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0); break;
     case CancelBy::Escape:
         ::PostMessageA(::GetDlgItem(dialog, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
         ::PostMessageA(::GetDlgItem(dialog, IDCANCEL), WM_KEYUP, VK_ESCAPE, 0xC0010001);
         break;
-    case CancelBy::Close:
-        ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
-    case CancelBy::Command:
-        ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        break;
+    case CancelBy::Close: ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case CancelBy::Command: ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); break;
     }
 }
 
@@ -177,7 +172,7 @@ void CancelDialog(HWND dialog, CancelBy by) {
 struct SequenceCase {
     const char* name;
     size_t length;
-    std::vector<uint32_t> chunks;   // empty: not listed, all 4096 but the last
+    std::vector<uint32_t> chunks;  // empty: not listed, all 4096 but the last
     std::vector<unsigned> percents;
 };
 
@@ -285,8 +280,8 @@ TEST(BackgroundFailure, FileShrinksDuringTheRun) {
 // The Windows path Wine gives a Unix path, or "" when not under Wine.
 std::string WinePath(const char* unixPath) {
     using ToDos = WCHAR*(CDECL*)(const char*);
-    auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    auto toDos = reinterpret_cast<ToDos>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
     if (!toDos) return "";
     WCHAR* wide = toDos(unixPath);
     if (!wide) return "";
@@ -360,7 +355,8 @@ DWORD WINAPI CancelOnceInChunk(LPVOID p) {
     auto* a = static_cast<Canceller*>(p);
     ::WaitForSingleObject(a->inChunk, 60000);
     HWND dialog = nullptr;
-    support::WaitFor("the progress dialog to show", 60000, [&] { return (dialog = FindProgressDialog(a->thread)); });
+    support::WaitFor("the progress dialog to show", 60000,
+                     [&] { return (dialog = FindProgressDialog(a->thread)); });
     if (dialog) CancelDialog(dialog, a->by);
     return 0;
 }
@@ -448,16 +444,16 @@ TEST_P(CancelDuringNotification, EndsWithCancel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Held, CancelDuringNotification,
-    ::testing::Values(HeldCase{"FirstPercent", 10000, 10000, WM_HASH_PROGRESS, 40, 1},
-                      HeldCase{"Complete", 10000, 10000, WM_HASH_PROGRESS, 100, 3},
-                      HeldCase{"Failure", 5000, 20000, WM_HASH_FAILED, 0, 2}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Held, CancelDuringNotification,
+                         ::testing::Values(HeldCase{"FirstPercent", 10000, 10000, WM_HASH_PROGRESS, 40, 1},
+                                           HeldCase{"Complete", 10000, 10000, WM_HASH_PROGRESS, 100, 3},
+                                           HeldCase{"Failure", 5000, 20000, WM_HASH_FAILED, 0, 2}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // True once another thread's sent message waits for this thread, within 10 s.
 bool SentMessageArrives() {
-    return support::PollUntil(10000, [] { return (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; });
+    return support::PollUntil(10000,
+                              [] { return (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; });
 }
 
 // The worker outruns the drawing: each notification is waiting by the time
@@ -475,7 +471,8 @@ TEST(CancelRace, CancelIsTakenWhileNotificationsKeepComing) {
         if (percent < 10 || percent > 98) return;
         if (!SentMessageArrives()) {
             waited = false;
-            ADD_FAILURE() << "no notification waiting after " << percent << "% was drawn: the worker was not released";
+            ADD_FAILURE() << "no notification waiting after " << percent
+                          << "% was drawn: the worker was not released";
         }
         if (percent == 10) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     };
@@ -716,7 +713,8 @@ TEST_P(StuckRead, CancelEndsTheRunWithoutWaitingForTheRead) {
         EXPECT_EQ(::WaitForSingleObject(meeting.destroyed.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
             << "the worker left behind does not hold the reader";
     } else if (!stillReading) {
-        EXPECT_EQ(::WaitForSingleObject(meeting.destroyed.get(), 0), WAIT_OBJECT_0) << "the worker kept the reader";
+        EXPECT_EQ(::WaitForSingleObject(meeting.destroyed.get(), 0), WAIT_OBJECT_0)
+            << "the worker kept the reader";
     }
 
     const std::vector<uint32_t> twoChunks{4096, 4096};
@@ -796,8 +794,18 @@ TEST(BackgroundResources, FiftyCancelledRunsLeaveNothingBehind) {
 class TemplateReader {
 public:
     explicit TemplateReader(const unsigned char* p) : p_(p), start_(p) {}
-    uint16_t Word() { uint16_t v; std::memcpy(&v, p_, 2); p_ += 2; return v; }
-    uint32_t Dword() { uint32_t v; std::memcpy(&v, p_, 4); p_ += 4; return v; }
+    uint16_t Word() {
+        uint16_t v;
+        std::memcpy(&v, p_, 2);
+        p_ += 2;
+        return v;
+    }
+    uint32_t Dword() {
+        uint32_t v;
+        std::memcpy(&v, p_, 4);
+        p_ += 4;
+        return v;
+    }
     // A name or ordinal field: 0xFFFF then an ordinal, or a zero-ended UTF-16 text.
     std::string Field() {
         uint16_t first = Word();
@@ -806,7 +814,9 @@ public:
         for (uint16_t c = first; c != 0; c = Word()) s += static_cast<char>(c);
         return s;
     }
-    void AlignDword() { while ((p_ - start_) % 4) ++p_; }
+    void AlignDword() {
+        while ((p_ - start_) % 4) ++p_;
+    }
 
 private:
     const unsigned char* p_;

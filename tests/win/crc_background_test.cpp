@@ -63,7 +63,8 @@ TEST(CrcBackground, BitwiseCrcGivesTheCatalogueCheckValues) {
     auto n = [](const std::string& t) { return std::strtoull(t.c_str(), nullptr, 16); };
     for (const auto& r : rows) {
         const Params p{r.width, n(r.poly), n(r.init), n(r.xorout), r.refin, r.refout};
-        EXPECT_EQ(BitwiseCrc(p, reinterpret_cast<const unsigned char*>(vectors::kCheckInput), 9), r.check) << r.name;
+        EXPECT_EQ(BitwiseCrc(p, reinterpret_cast<const unsigned char*>(vectors::kCheckInput), 9), r.check)
+            << r.name;
     }
 }
 
@@ -98,8 +99,8 @@ TEST(CrcBackground, FactoryEnginesOverMebibytesMatchABitwiseCrc) {
 
     HasherList hashers;
     for (const Params& p : sets) {
-        hashers.push_back(CreateHasher(kCRCT, CrcSettings(p.width, Hex(p.poly), Hex(p.init), p.refin, p.refout,
-                                                          Hex(p.xorout))));
+        hashers.push_back(
+            CreateHasher(kCRCT, CrcSettings(p.width, Hex(p.poly), Hex(p.init), p.refin, p.refout, Hex(p.xorout))));
         std::printf("width %u poly %s init %s refin %d refout %d xorout %s\n", p.width, Hex(p.poly).c_str(),
                     Hex(p.init).c_str(), p.refin, p.refout, Hex(p.xorout).c_str());
     }

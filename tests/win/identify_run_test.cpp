@@ -175,7 +175,8 @@ TEST(FindInRange, ALongerRangeIsReadAgainAndMustBeUnchanged) {
     // CRC-16/XMODEM starts at 0, so over the zeros and "123456789" it gives
     // its published check value; stored big-endian after the range.
     const uint64_t check = vectors::CatalogueRow("CRC-16/XMODEM").check;
-    const std::string bytes = ZerosThenCheckInput() + std::string{static_cast<char>(check >> 8), static_cast<char>(check)};
+    const std::string bytes = ZerosThenCheckInput() +
+                              std::string{static_cast<char>(check >> 8), static_cast<char>(check)};
     const TempFile file(bytes);
     const RangeEvidence checked = FirstPass(file, 0, 20009);
     ASSERT_FALSE(checked.kept);
@@ -192,7 +193,9 @@ TEST(ReadSurroundings, UpToEightBytesAroundAndTheFilesEnds) {
     std::string bytes(300, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
     const TempFile file(bytes);
-    const auto of = [&](size_t from, size_t n) { return std::vector<uint8_t>(bytes.begin() + from, bytes.begin() + from + n); };
+    const auto of = [&](size_t from, size_t n) {
+        return std::vector<uint8_t>(bytes.begin() + from, bytes.begin() + from + n);
+    };
     const std::optional<Surroundings> mid = ReadSurroundings(file.path(), 100, 50);
     ASSERT_TRUE(mid);
     EXPECT_EQ(mid->fileSize, 300u);

@@ -60,8 +60,8 @@ TEST_F(InputFileTest, SizeOnDiskFollowsTheFile) {
     CInputFile f(path_.c_str(), 10000, 5);
     EXPECT_EQ(f.start(), 10000u);
     EXPECT_EQ(f.SizeOnDisk(), 300u);
-    HANDLE w = ::CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             0, nullptr);
+    HANDLE w = ::CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(w, INVALID_HANDLE_VALUE);
     LARGE_INTEGER at;
     at.QuadPart = 7;

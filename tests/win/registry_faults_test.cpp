@@ -40,8 +40,8 @@ struct Value {
 };
 
 constexpr Value kValues[] = {
-    {"Algorithms", Number, 0x10}, {"CmWidth", Number, 0x10}, {"CmPoly", Text, '7'},
-    {"CmInit", Text, '7'},        {"CmXorOut", Text, '7'},   {"CmRefIn", Number, 0x00},
+    {"Algorithms", Number, 0x10}, {"CmWidth", Number, 0x10},   {"CmPoly", Text, '7'},
+    {"CmInit", Text, '7'},        {"CmXorOut", Text, '7'},     {"CmRefIn", Number, 0x00},
     {"CmRefOut", Number, 0x00},   {"Uppercase", Number, 0x01},
 };
 constexpr DWORD kTypes[] = {REG_BINARY, REG_QWORD, REG_MULTI_SZ, REG_EXPAND_SZ, REG_DWORD, REG_SZ};
@@ -72,7 +72,8 @@ TEST_P(EveryTypeAndSize, LoadsAsTheDefaultUnlessItIsAShortTextOfItsOwnType) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Value, DWORD>>& info) {
-    static const char* const names[] = {"none", "sz", "expand_sz", "binary", "dword", "dword_be", "link", "multi_sz"};
+    static const char* const names[] = {"none",  "sz",       "expand_sz", "binary",
+                                        "dword", "dword_be", "link",      "multi_sz"};
     const DWORD type = std::get<1>(info.param);
     return std::string(std::get<0>(info.param).name) + "_" + (type == REG_QWORD ? "qword" : names[type]);
 }

@@ -33,8 +33,8 @@ protected:
 
     LONG Open(REGSAM access, CRegistryKey& key) const {
         key.Close();
-        return ::RegCreateKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 access, nullptr, key.put(), nullptr);
+        return ::RegCreateKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                                 nullptr, key.put(), nullptr);
     }
 
     // The data is followed by a non-zero byte, so text stored without a

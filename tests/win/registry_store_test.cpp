@@ -34,16 +34,20 @@ Bytes Dword(DWORD v) {
     for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
     return b;
 }
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }          // no terminator
-Bytes Sz(const std::string& s) { Bytes b = Text(s); b.push_back(0); return b; }  // with terminator
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }  // no terminator
+Bytes Sz(const std::string& s) {
+    Bytes b = Text(s);
+    b.push_back(0);
+    return b;
+}  // with terminator
 
 RawValue DwordValue(DWORD v) { return {REG_DWORD, Dword(v)}; }
 RawValue SzValue(const std::string& s) { return {REG_SZ, Sz(s)}; }
 
 std::string Show(const CSettings& s) {
     return "Algorithms=" + std::to_string(s.Algorithms) + " CmWidth=" + std::to_string(s.CmWidth) + " CmPoly=\"" +
-           s.CmPoly + "\" CmInit=\"" + s.CmInit + "\" CmXorOut=\"" + s.CmXorOut + "\" CmRefIn=" +
-           std::to_string(s.CmRefIn) + " CmRefOut=" + std::to_string(s.CmRefOut) +
+           s.CmPoly + "\" CmInit=\"" + s.CmInit + "\" CmXorOut=\"" + s.CmXorOut +
+           "\" CmRefIn=" + std::to_string(s.CmRefIn) + " CmRefOut=" + std::to_string(s.CmRefOut) +
            " Uppercase=" + std::to_string(s.Uppercase);
 }
 
@@ -102,9 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoadCase{"empty_key", {}, nullptr},
         LoadCase{"every_value_fit",
-                 {{"Algorithms", DwordValue(0x85)}, {"CmWidth", DwordValue(16)}, {"CmPoly", SzValue("0x1021")},
-                  {"CmInit", SzValue("0xffff")}, {"CmXorOut", SzValue("0x0000")}, {"CmRefIn", DwordValue(0)},
-                  {"CmRefOut", DwordValue(0)}, {"Uppercase", DwordValue(1)}},
+                 {{"Algorithms", DwordValue(0x85)},
+                  {"CmWidth", DwordValue(16)},
+                  {"CmPoly", SzValue("0x1021")},
+                  {"CmInit", SzValue("0xffff")},
+                  {"CmXorOut", SzValue("0x0000")},
+                  {"CmRefIn", DwordValue(0)},
+                  {"CmRefOut", DwordValue(0)},
+                  {"Uppercase", DwordValue(1)}},
                  [](CSettings& s) {
                      s.Algorithms = 0x85;
                      s.CmWidth = 16;
@@ -147,16 +156,19 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"width_dword_of_2_bytes", {{"CmWidth", {REG_DWORD, Bytes{16, 0}}}}, nullptr},
         LoadCase{"width_dword_of_0_bytes", {{"CmWidth", {REG_DWORD, Bytes{}}}}, nullptr},
         LoadCase{"algorithms_0", {{"Algorithms", DwordValue(0)}}, [](CSettings& s) { s.Algorithms = 0; }},
-        LoadCase{"algorithms_all_bits", {{"Algorithms", DwordValue(0xFFFFFFFF)}},
+        LoadCase{"algorithms_all_bits",
+                 {{"Algorithms", DwordValue(0xFFFFFFFF)}},
                  [](CSettings& s) { s.Algorithms = 0xFFFFFFFF; }},
-        LoadCase{"algorithms_dword_of_8_bytes", {{"Algorithms", {REG_DWORD, Bytes{5, 0, 0, 0, 0, 0, 0, 0}}}},
+        LoadCase{"algorithms_dword_of_8_bytes",
+                 {{"Algorithms", {REG_DWORD, Bytes{5, 0, 0, 0, 0, 0, 0, 0}}}},
                  nullptr},
         LoadCase{"refin_2", {{"CmRefIn", DwordValue(2)}}, nullptr},
         LoadCase{"refin_0", {{"CmRefIn", DwordValue(0)}}, [](CSettings& s) { s.CmRefIn = false; }},
         LoadCase{"refout_0", {{"CmRefOut", DwordValue(0)}}, [](CSettings& s) { s.CmRefOut = false; }},
         LoadCase{"uppercase_1", {{"Uppercase", DwordValue(1)}}, [](CSettings& s) { s.Uppercase = true; }},
         LoadCase{"uppercase_0x100", {{"Uppercase", DwordValue(0x100)}}, [](CSettings& s) { s.Uppercase = true; }},
-        LoadCase{"uppercase_high_bit", {{"Uppercase", DwordValue(0x80000000)}},
+        LoadCase{"uppercase_high_bit",
+                 {{"Uppercase", DwordValue(0x80000000)}},
                  [](CSettings& s) { s.Uppercase = true; }},
         LoadCase{"refout_dword_of_2_bytes", {{"CmRefOut", {REG_DWORD, Bytes{0, 0}}}}, nullptr},
         // Texts.
@@ -170,14 +182,20 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"poly_100000_bytes", {{"CmPoly", SzValue(std::string(99999, '7'))}}, nullptr},
         LoadCase{"init_100000_binary_bytes", {{"CmInit", {REG_BINARY, Bytes(100000, '7')}}}, nullptr},
         LoadCase{"width_100000_dword_bytes", {{"CmWidth", {REG_DWORD, Bytes(100000, 0)}}}, nullptr},
-        LoadCase{"poly_without_terminator", {{"CmPoly", {REG_SZ, Text("0x1021")}}},
+        LoadCase{"poly_without_terminator",
+                 {{"CmPoly", {REG_SZ, Text("0x1021")}}},
                  [](CSettings& s) { s.CmPoly = "0x1021"; }},
-        LoadCase{"poly_255_bytes_without_terminator", {{"CmPoly", {REG_SZ, Text(k255)}}},
+        LoadCase{"poly_255_bytes_without_terminator",
+                 {{"CmPoly", {REG_SZ, Text(k255)}}},
                  [](CSettings& s) { s.CmPoly = k255; }},
-        LoadCase{"init_text_ends_at_first_null", {{"CmInit", {REG_SZ, Bytes{'0', 'x', '1', 0, 'f', 'f', 0}}}},
+        LoadCase{"init_text_ends_at_first_null",
+                 {{"CmInit", {REG_SZ, Bytes{'0', 'x', '1', 0, 'f', 'f', 0}}}},
                  [](CSettings& s) { s.CmInit = "0x1"; }},
-        LoadCase{"xorout_spaces_kept", {{"CmXorOut", SzValue(" 0x5 ")}}, [](CSettings& s) { s.CmXorOut = " 0x5 "; }},
-        LoadCase{"init_unfit_text_loads_unchecked", {{"CmInit", SzValue("zz")}},
+        LoadCase{"xorout_spaces_kept",
+                 {{"CmXorOut", SzValue(" 0x5 ")}},
+                 [](CSettings& s) { s.CmXorOut = " 0x5 "; }},
+        LoadCase{"init_unfit_text_loads_unchecked",
+                 {{"CmInit", SzValue("zz")}},
                  [](CSettings& s) { s.CmInit = "zz"; }}),
     [](const ::testing::TestParamInfo<LoadCase>& row) { return std::string(row.param.label); });
 
@@ -225,10 +243,10 @@ TEST_F(RegistryStore, EveryChangedFieldIsWrittenWithItsTypeAndData) {
     s.CmRefOut = false;
     s.Uppercase = true;
     key_.SaveSettings(s);
-    const ValueMap expected = {{"Algorithms", DwordValue(0x1c0)}, {"CmWidth", DwordValue(64)},
-                               {"CmPoly", SzValue("0x42f0e1eba9ea3693")}, {"CmInit", SzValue("0")},
-                               {"CmXorOut", SzValue("")}, {"CmRefIn", DwordValue(0)},
-                               {"CmRefOut", DwordValue(0)}, {"Uppercase", DwordValue(1)}};
+    const ValueMap expected = {
+        {"Algorithms", DwordValue(0x1c0)}, {"CmWidth", DwordValue(64)}, {"CmPoly", SzValue("0x42f0e1eba9ea3693")},
+        {"CmInit", SzValue("0")},          {"CmXorOut", SzValue("")},   {"CmRefIn", DwordValue(0)},
+        {"CmRefOut", DwordValue(0)},       {"Uppercase", DwordValue(1)}};
     EXPECT_EQ(Stored(), expected);
     EXPECT_EQ(Tie(key_.LoadSettings()), Tie(s));
 }
@@ -255,13 +273,14 @@ TEST_F(RegistryStore, FlagsAreWrittenAsOne) {
 }
 
 TEST_F(RegistryStore, TextsAreComparedByteForByte) {
-    Store("CmPoly", SzValue("0xedb8832"));     // a prefix of the default
-    Store("CmInit", SzValue("0xFFFFFFFF"));    // the default in other letters
+    Store("CmPoly", SzValue("0xedb8832"));   // a prefix of the default
+    Store("CmInit", SzValue("0xFFFFFFFF"));  // the default in other letters
     Store("CmXorOut", SzValue("0x1021"));
     CSettings s = CSettings::Defaults();
     s.CmXorOut = "0x1021";
     key_.SaveSettings(s);
-    const ValueMap expected = {{"CmPoly", SzValue("0xedb88320")}, {"CmInit", SzValue("0xffffffff")},
+    const ValueMap expected = {{"CmPoly", SzValue("0xedb88320")},
+                               {"CmInit", SzValue("0xffffffff")},
                                {"CmXorOut", SzValue("0x1021")}};
     EXPECT_EQ(Stored(), expected);
 }
@@ -330,18 +349,33 @@ struct PresetStoreCase {
 // CRC-16/IBM-SDLC width 16 poly 0x1021 init 0xffff refin refout xorout 0xffff.
 TEST_F(RegistryStore, APresetAsCrcTWritesOnlyWhatDiffersFromTheKeyAndNeverUppercase) {
     const PresetStoreCase cases[] = {
-        {"an empty key: only what differs from the defaults", "CRC-32/ISO-HDLC", {},
+        {"an empty key: only what differs from the defaults",
+         "CRC-32/ISO-HDLC",
+         {},
          {{"CmPoly", SzValue("0x04c11db7")}, {"CmXorOut", SzValue("0xffffffff")}}},
-        {"values that load as wanted are left as stored", "CRC-16/IBM-SDLC",
-         {{"Algorithms", DwordValue(4)}, {"CmRefIn", DwordValue(2)}, {"CmRefOut", DwordValue(7)},
-          {"Uppercase", DwordValue(2)}, {"CmInit", SzValue("0xffff")}},
-         {{"Algorithms", DwordValue(0x104)}, {"CmWidth", DwordValue(16)}, {"CmPoly", SzValue("0x1021")},
-          {"CmInit", SzValue("0xffff")}, {"CmXorOut", SzValue("0xffff")}, {"CmRefIn", DwordValue(2)},
-          {"CmRefOut", DwordValue(7)}, {"Uppercase", DwordValue(2)}}},
-        {"bits above the nine boxes go, as after OK", "CRC-16/IBM-SDLC",
+        {"values that load as wanted are left as stored",
+         "CRC-16/IBM-SDLC",
+         {{"Algorithms", DwordValue(4)},
+          {"CmRefIn", DwordValue(2)},
+          {"CmRefOut", DwordValue(7)},
+          {"Uppercase", DwordValue(2)},
+          {"CmInit", SzValue("0xffff")}},
+         {{"Algorithms", DwordValue(0x104)},
+          {"CmWidth", DwordValue(16)},
+          {"CmPoly", SzValue("0x1021")},
+          {"CmInit", SzValue("0xffff")},
+          {"CmXorOut", SzValue("0xffff")},
+          {"CmRefIn", DwordValue(2)},
+          {"CmRefOut", DwordValue(7)},
+          {"Uppercase", DwordValue(2)}}},
+        {"bits above the nine boxes go, as after OK",
+         "CRC-16/IBM-SDLC",
          {{"Algorithms", DwordValue(0xFFFFFE00)}, {"CmWidth", DwordValue(16)}},
-         {{"Algorithms", DwordValue(0x100)}, {"CmWidth", DwordValue(16)}, {"CmPoly", SzValue("0x1021")},
-          {"CmInit", SzValue("0xffff")}, {"CmXorOut", SzValue("0xffff")}}},
+         {{"Algorithms", DwordValue(0x100)},
+          {"CmWidth", DwordValue(16)},
+          {"CmPoly", SzValue("0x1021")},
+          {"CmInit", SzValue("0xffff")},
+          {"CmXorOut", SzValue("0xffff")}}},
     };
     for (const PresetStoreCase& c : cases) {
         SCOPED_TRACE(c.label);

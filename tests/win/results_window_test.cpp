@@ -331,8 +331,7 @@ bool UseMenu(HWND w, UINT choose, const std::function<void(HMENU)>& read) {
     RECT item;
     if (index >= 0 && Enabled(menu, choose) && ::GetMenuItemRect(nullptr, menu, index, &item))
         Press(w, Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    else
-        Chord(w, {VK_ESCAPE});
+    else Chord(w, {VK_ESCAPE});
     WaitFor("the context menu to close", 3000, [&] { return !::IsWindowVisible(menu_window); });
     return true;
 }
@@ -382,10 +381,16 @@ TEST(ResultsMenu, TheFirstThreeEntriesStayAndTheNewOnesFollowASeparator) {
     const struct {
         UINT id;
         const char* text;  // null: a separator
-    } want[] = {{IDM_UPPERCASE, "&Uppercase\tCtrl+U"}, {0, nullptr}, {IDM_CLOSE, "Close\tEsc"},
-                {0, nullptr}, {IDM_COPY_ALL, "Copy &all\tCtrl+C"}, {IDM_IDENTIFY, "&Identify clipboard CRC\tCtrl+I"},
+    } want[] = {{IDM_UPPERCASE, "&Uppercase\tCtrl+U"},
+                {0, nullptr},
+                {IDM_CLOSE, "Close\tEsc"},
+                {0, nullptr},
+                {IDM_COPY_ALL, "Copy &all\tCtrl+C"},
+                {IDM_IDENTIFY, "&Identify clipboard CRC\tCtrl+I"},
                 {IDM_FIND, "&Find stored checksum\tCtrl+F"},
-                {0, nullptr}, {IDM_USE_CRCT, "&Use as CRC<T>"}, {IDM_COPY_MODEL, "Copy &model"}};
+                {0, nullptr},
+                {IDM_USE_CRCT, "&Use as CRC<T>"},
+                {IDM_COPY_MODEL, "Copy &model"}};
     for (int i = 0; i < 10; ++i) {
         char text[64] = {};
         MENUITEMINFOA info = {};
@@ -442,8 +447,9 @@ TEST_F(ResultsWindowTest, CtrlCCopiesEveryResultOrTheSelection) {
     });
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(all, std::string("MD5: ") + kMd5 + "\r\nCRC32: " + kCrc32 + "\r\n");
-    EXPECT_EQ(upper, "MD5: 25F9E794323B453885F5181F1B624D0B\r\nCRC32: 03 76 E6 E7 (0000 0011 0111 0110 1110 0110 "
-                     "1110 0111)\r\n");
+    EXPECT_EQ(upper,
+              "MD5: 25F9E794323B453885F5181F1B624D0B\r\nCRC32: 03 76 E6 E7 (0000 0011 0111 0110 1110 0110 "
+              "1110 0111)\r\n");
     EXPECT_EQ(selected, "FILE");
     // The report's reference is not read again.
     EXPECT_EQ(highlighted_after, std::vector<std::string>{"MD5"});
@@ -490,8 +496,9 @@ TEST_F(ResultsWindowTest, CtrlIShowsTheAnswerAfterTheResultsSelectedAndKeepsItTh
         asked = v;
         return std::vector<std::string>{"0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped"};
     };
-    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) { AskThenSwitchCase(w, 'I', shown, upper); },
-                           "C:\\data\\check.bin", Asking(identify));
+    const DWORD code = Run(
+        Owner(100, 120, 900, 700), [&](HWND w) { AskThenSwitchCase(w, 'I', shown, upper); }, "C:\\data\\check.bin",
+        Asking(identify));
     EXPECT_EQ(code, 0u);
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->digits, "2639f4cb");
@@ -530,12 +537,15 @@ TEST_F(ResultsWindowTest, CtrlIAnswersFromTheClipboardAndTheResultsWithoutAPass)
         };
         SetClipboard(c.clipboard);
         Snapshot shown;
-        const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-            Chord(w, {VK_CONTROL, 'I'});
-            WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-            shown = Read(w);
-            Chord(w, {VK_ESCAPE});
-        }, "C:\\data\\check.bin", Asking(identify));
+        const DWORD code = Run(
+            Owner(100, 120, 900, 700),
+            [&](HWND w) {
+                Chord(w, {VK_CONTROL, 'I'});
+                WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
+                shown = Read(w);
+                Chord(w, {VK_ESCAPE});
+            },
+            "C:\\data\\check.bin", Asking(identify));
         const char* what = c.clipboard ? c.clipboard : "(no text)";
         EXPECT_EQ(code, 0u) << what;
         EXPECT_FALSE(called) << what;
@@ -557,15 +567,18 @@ TEST_F(ResultsWindowTest, ACancelledQuestionChangesNothing) {
     };
     SetClipboard("0x4b37");
     Snapshot after_cancel;
-    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-        Chord(w, {VK_CONTROL, 'I'});
-        WaitFor("the identify question", 5000, [&] { return identified.load(); });
-        Chord(w, {VK_CONTROL, 'F'});
-        WaitFor("the find question", 5000, [&] { return found.load(); });
-        ::SendMessageA(w, WM_NULL, 0, 0);  // the keys' handling has returned
-        after_cancel = Read(w);
-        Chord(w, {VK_ESCAPE});
-    }, "C:\\data\\check.bin", Asking(identify, find));
+    const DWORD code = Run(
+        Owner(100, 120, 900, 700),
+        [&](HWND w) {
+            Chord(w, {VK_CONTROL, 'I'});
+            WaitFor("the identify question", 5000, [&] { return identified.load(); });
+            Chord(w, {VK_CONTROL, 'F'});
+            WaitFor("the find question", 5000, [&] { return found.load(); });
+            ::SendMessageA(w, WM_NULL, 0, 0);  // the keys' handling has returned
+            after_cancel = Read(w);
+            Chord(w, {VK_ESCAPE});
+        },
+        "C:\\data\\check.bin", Asking(identify, find));
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(identified);
     EXPECT_TRUE(found);
@@ -601,9 +614,11 @@ TEST_F(ResultsWindowTest, AFailedQuestionIsItsAnswerAndTheWindowStays) {
             Snapshot shown, upper;
             DWORD code = 99;
             // Still the results window after the answer: its keys work on.
-            EXPECT_NO_THROW(code = Run(Owner(100, 120, 900, 700),
-                                       [&](HWND w) { AskThenSwitchCase(w, find ? WORD{'F'} : WORD{'I'}, shown, upper); },
-                                       "C:\\data\\check.bin", Asking(failing_identify, failing_find))) << line;
+            EXPECT_NO_THROW(code = Run(
+                                Owner(100, 120, 900, 700),
+                                [&](HWND w) { AskThenSwitchCase(w, find ? WORD{'F'} : WORD{'I'}, shown, upper); },
+                                "C:\\data\\check.bin", Asking(failing_identify, failing_find)))
+                << line;
             EXPECT_EQ(code, 0u) << line;
             std::vector<std::string> want = kWorkedLines;
             want.push_back("");
@@ -674,20 +689,24 @@ TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheFirstAnswerThatNamesACatal
         Entries before_use, before_copy;
         Snapshot after_use;
         std::string copied;
-        const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-            if (c.clipboard) {
-                Chord(w, {VK_CONTROL, 'I'});
-                WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-            }
-            const size_t shown = Read(w).lines.size();
-            before_use = ChooseEntry(w, IDM_USE_CRCT);
-            if (before_use.use) WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > shown; });
-            after_use = Read(w);
-            const DWORD sequence = ::GetClipboardSequenceNumber();
-            before_copy = ChooseEntry(w, IDM_COPY_MODEL);
-            if (before_copy.copy && WaitForClipboardChange(sequence)) copied = ClipboardText();
-            Chord(w, {VK_ESCAPE});
-        }, "C:\\data\\check.bin", ResultsQuestions{identify, nullptr, useAsCrcT});
+        const DWORD code = Run(
+            Owner(100, 120, 900, 700),
+            [&](HWND w) {
+                if (c.clipboard) {
+                    Chord(w, {VK_CONTROL, 'I'});
+                    WaitFor("the answer's lines", 5000,
+                            [&] { return Read(w).lines.size() > kWorkedLines.size(); });
+                }
+                const size_t shown = Read(w).lines.size();
+                before_use = ChooseEntry(w, IDM_USE_CRCT);
+                if (before_use.use) WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > shown; });
+                after_use = Read(w);
+                const DWORD sequence = ::GetClipboardSequenceNumber();
+                before_copy = ChooseEntry(w, IDM_COPY_MODEL);
+                if (before_copy.copy && WaitForClipboardChange(sequence)) copied = ClipboardText();
+                Chord(w, {VK_ESCAPE});
+            },
+            "C:\\data\\check.bin", ResultsQuestions{identify, nullptr, useAsCrcT});
         EXPECT_EQ(code, 0u);
         ASSERT_TRUE(before_use.shown && before_copy.shown);
         const bool named = c.named != nullptr;
@@ -734,31 +753,34 @@ TEST_F(ResultsWindowTest, UseAsCrcTSaysHowTheStoreEndedAndCopyModelKeepsTheClipb
         SetClipboard("0x906e");
         Snapshot once, twice, refused;
         std::string clipboard_after;
-        const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-            Chord(w, {VK_CONTROL, 'I'});
-            WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-            const size_t shown = Read(w).lines.size();
-            ChooseEntry(w, IDM_USE_CRCT);
-            WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > shown; });
-            once = Read(w);
-            // The same answer again stays one line.
-            CHARRANGE mark = {0, 1};
-            ::SendMessageA(TextOf(w), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&mark));
-            ChooseEntry(w, IDM_USE_CRCT);
-            // The answer line is selected again, which replaces the mark.
-            WaitFor("the answer line to be selected again", 5000, [&] {
-                const CHARRANGE now = Read(w).selection;
-                return now.cpMin != mark.cpMin || now.cpMax != mark.cpMax;
-            });
-            twice = Read(w);
-            g_setClipboardText = RefuseClipboardData;
-            ChooseEntry(w, IDM_COPY_MODEL);
-            WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > twice.lines.size(); });
-            g_setClipboardText = ::SetClipboardData;
-            refused = Read(w);
-            clipboard_after = ClipboardText();
-            Chord(w, {VK_ESCAPE});
-        }, "C:\\data\\check.bin", ResultsQuestions{identify, nullptr, [&](size_t) { return c.store(); }});
+        const DWORD code = Run(
+            Owner(100, 120, 900, 700),
+            [&](HWND w) {
+                Chord(w, {VK_CONTROL, 'I'});
+                WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
+                const size_t shown = Read(w).lines.size();
+                ChooseEntry(w, IDM_USE_CRCT);
+                WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > shown; });
+                once = Read(w);
+                // The same answer again stays one line.
+                CHARRANGE mark = {0, 1};
+                ::SendMessageA(TextOf(w), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&mark));
+                ChooseEntry(w, IDM_USE_CRCT);
+                // The answer line is selected again, which replaces the mark.
+                WaitFor("the answer line to be selected again", 5000, [&] {
+                    const CHARRANGE now = Read(w).selection;
+                    return now.cpMin != mark.cpMin || now.cpMax != mark.cpMax;
+                });
+                twice = Read(w);
+                g_setClipboardText = RefuseClipboardData;
+                ChooseEntry(w, IDM_COPY_MODEL);
+                WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > twice.lines.size(); });
+                g_setClipboardText = ::SetClipboardData;
+                refused = Read(w);
+                clipboard_after = ClipboardText();
+                Chord(w, {VK_ESCAPE});
+            },
+            "C:\\data\\check.bin", ResultsQuestions{identify, nullptr, [&](size_t) { return c.store(); }});
         g_setClipboardText = ::SetClipboardData;
         EXPECT_EQ(code, 0u);
         std::vector<std::string> want = kWorkedLines;
@@ -780,12 +802,15 @@ TEST_F(ResultsWindowTest, WithoutAStoreUseAsCrcTStaysGrayedAndCopyModelWorks) {
         return std::vector<std::string>{"CRC-16/IBM-SDLC (0x1021)"};
     };
     Entries entries;
-    const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
-        Chord(w, {VK_CONTROL, 'I'});
-        WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-        entries = ChooseEntry(w, IDM_USE_CRCT);
-        Chord(w, {VK_ESCAPE});
-    }, "C:\\data\\check.bin", Asking(identify));
+    const DWORD code = Run(
+        Owner(100, 120, 900, 700),
+        [&](HWND w) {
+            Chord(w, {VK_CONTROL, 'I'});
+            WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
+            entries = ChooseEntry(w, IDM_USE_CRCT);
+            Chord(w, {VK_ESCAPE});
+        },
+        "C:\\data\\check.bin", Asking(identify));
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(entries.shown);
     EXPECT_FALSE(entries.use);
@@ -819,7 +844,10 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ResultsWindowClose,
     ::testing::Values(CloseCase{"Esc", [](HWND w) { Chord(w, {VK_ESCAPE}); }},
                       CloseCase{"system close", [](HWND w) { ::PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
-                      CloseCase{"Alt+F4", [](HWND w) { Chord(w, {VK_MENU, VK_F4}); }},
+                      CloseCase{"Alt+F4",
+                                [](HWND w) {
+                                    Chord(w, {VK_MENU, VK_F4});
+                                }},
                       CloseCase{"menu Close", [](HWND w) { ChooseFromMenu(w, IDM_CLOSE); }}),
     [](const ::testing::TestParamInfo<CloseCase>& i) {
         std::string n;
@@ -841,7 +869,9 @@ protected:
     static POINT FreeConsolePoint(HWND console, const RECT& results) {
         RECT c;
         ::GetClientRect(console, &c);
-        POINT corners[] = {{c.left + 8, c.top + 8}, {c.right - 8, c.top + 8}, {c.left + 8, c.bottom - 8},
+        POINT corners[] = {{c.left + 8, c.top + 8},
+                           {c.right - 8, c.top + 8},
+                           {c.left + 8, c.bottom - 8},
                            {c.right - 8, c.bottom - 8}};
         for (POINT& p : corners) {
             ::ClientToScreen(console, &p);
@@ -999,7 +1029,8 @@ TEST(ResultsWindowWithoutRichEdit, FailsWithItsMessage) {
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    const BOOL started = ::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    const BOOL started = ::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                                          &pi);
     ::SetEnvironmentVariableA("SUMVANE_NO_RICHEDIT", nullptr);
     DWORD code = 99;
     if (started) {

@@ -64,7 +64,8 @@ std::string Text(HWND w) {
 void Type(HWND dialog, int id, const char* text) { ::SetDlgItemTextA(dialog, id, text); }
 
 void Click(HWND dialog, int id) {
-    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
 void Toggle(HWND dialog, int id) {
@@ -84,9 +85,9 @@ void PressKey(HWND dialog, WPARAM key) {
 }
 
 bool SameSettings(const CSettings& a, const CSettings& b) {
-    return a.Algorithms == b.Algorithms && a.CmWidth == b.CmWidth && a.CmPoly == b.CmPoly && a.CmInit == b.CmInit &&
-           a.CmXorOut == b.CmXorOut && a.CmRefIn == b.CmRefIn && a.CmRefOut == b.CmRefOut &&
-           a.Uppercase == b.Uppercase;
+    return a.Algorithms == b.Algorithms && a.CmWidth == b.CmWidth && a.CmPoly == b.CmPoly &&
+           a.CmInit == b.CmInit && a.CmXorOut == b.CmXorOut && a.CmRefIn == b.CmRefIn &&
+           a.CmRefOut == b.CmRefOut && a.Uppercase == b.Uppercase;
 }
 
 class SelectDialog : public ::testing::Test {
@@ -182,8 +183,8 @@ TEST_F(SelectDialog, TemplateAsTheUserMeetsIt) {
     // The list is never narrower than the combo box itself.
     EXPECT_EQ(dropped, std::max(41 * space, combo_width));
     EXPECT_EQ(focus, IDOK);
-    EXPECT_EQ(tab_order, std::vector<int>({1, 2, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024, 1027, 1025,
-                                           1012, 1013, 1014, 1015, 1026, 1031, 1028, 1029, 1030}));
+    EXPECT_EQ(tab_order, std::vector<int>({1,    2,    1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024,
+                                           1027, 1025, 1012, 1013, 1014, 1015, 1026, 1031, 1028, 1029, 1030}));
 }
 
 TEST_F(SelectDialog, LinksOpenOnlyWebAddressesOfTheTwoDocuments) {

@@ -21,9 +21,9 @@ public:
         path_ = name;
         sumvane::unique_file f(::CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         DWORD n = 0;
-        written_ = f && (bytes_.empty() || (::WriteFile(f.get(), bytes_.data(), static_cast<DWORD>(bytes_.size()),
-                                                        &n, nullptr) &&
-                                            n == bytes_.size()));
+        written_ = f && (bytes_.empty() ||
+                         (::WriteFile(f.get(), bytes_.data(), static_cast<DWORD>(bytes_.size()), &n, nullptr) &&
+                          n == bytes_.size()));
     }
     ~TempFile() {
         if (!path_.empty()) ::DeleteFileA(path_.c_str());
