@@ -8,18 +8,13 @@
 #include <string>
 #include <tuple>
 
+#include "crc_catalogue.h"
 #include "settings/presets.h"
 
 namespace {
 
 auto Tie(const CSettings& s) {
     return std::tie(s.Algorithms, s.CmWidth, s.CmPoly, s.CmInit, s.CmXorOut, s.CmRefIn, s.CmRefOut, s.Uppercase);
-}
-
-int Row(const char* name) {
-    for (size_t i = 0; i < CrcPresetCount; ++i)
-        if (std::string(CrcPresets[i].name) == name) return static_cast<int>(i);
-    return -1;
 }
 
 TEST(PresetAsCrcT, SetsTheSixParametersAsTheCatalogueWritesThemAndTicksCrcT) {
@@ -46,7 +41,7 @@ TEST(PresetAsCrcT, SetsTheSixParametersAsTheCatalogueWritesThemAndTicksCrcT) {
         {0x1ff, true, 0x1ff},
     };
     for (const Case& c : cases) {
-        const int row = Row(c.name);
+        const int row = vectors::CatalogueRow(c.name).index;
         ASSERT_GE(row, 0) << c.name;
         for (const Before& b : befores) {
             SCOPED_TRACE(std::string(c.name) + " over mask " + std::to_string(b.mask));

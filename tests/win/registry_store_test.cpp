@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "crc_catalogue.h"
 #include "registry_fixture.h"
 #include "settings/presets.h"
 
@@ -328,12 +329,7 @@ TEST_F(RegistryStore, WritesToAReadOnlyKeyFailSilently) {
 
 // ------------------------------------------------ a catalogue CRC as CRC<T>
 
-size_t PresetRow(const std::string& name) {
-    for (size_t i = 0; i < CrcPresetCount; ++i)
-        if (CrcPresets[i].name == name) return i;
-    ADD_FAILURE() << "no preset " << name;
-    return 0;
-}
+size_t PresetRow(const std::string& name) { return static_cast<size_t>(vectors::CatalogueRow(name).index); }
 
 struct PresetStoreCase {
     const char* label;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/module_state.h"
+#include "crc_catalogue.h"
 #include "fake_hasher.h"
 #include "input.h"
 #include "probe.h"
@@ -655,12 +656,6 @@ Entries ChooseEntry(HWND w, UINT choose) {
 
 HANDLE WINAPI RefuseClipboardData(UINT, HANDLE) { return nullptr; }
 
-int PresetRow(const char* name) {
-    for (size_t i = 0; i < CrcPresetCount; ++i)
-        if (std::string(CrcPresets[i].name) == name) return static_cast<int>(i);
-    return -1;
-}
-
 TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheFirstAnswerThatNamesACatalogueCrc) {
     struct Case {
         const char* clipboard;             // what Ctrl+I reads; null: no Ctrl+I
@@ -719,7 +714,7 @@ TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheFirstAnswerThatNamesACatal
             EXPECT_EQ(copied, "");
             continue;
         }
-        const int row = PresetRow(c.named);
+        const int row = vectors::CatalogueRow(c.named).index;
         ASSERT_GE(row, 0);
         EXPECT_EQ(stored, std::vector<size_t>{static_cast<size_t>(row)});
         ASSERT_FALSE(after_use.lines.empty());
