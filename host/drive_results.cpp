@@ -117,12 +117,10 @@ int PositionOf(HMENU menu, UINT command) {
 }
 
 // Opens the context menu with a right click, prints the check mark and clicks
-// item `index` (0 Uppercase, 2 Close, 4 Copy all, 5 Identify clipboard CRC,
-// 6 Find stored checksum),
-// or with `command` that command's item wherever it stands. A grayed item is
-// not clicked: `results-menu: disabled ENTRY` and Esc close the menu. False
-// when nothing was chosen.
-bool UseMenu(HWND window, int index, UINT command = 0, const char* entry = "") {
+// the item of `command` wherever it stands. A grayed or missing item is not
+// clicked: `results-menu: disabled ENTRY` and Esc close the menu. False when
+// nothing was chosen.
+bool UseMenu(HWND window, UINT command, const char* entry) {
     RECT r;
     ::GetWindowRect(window, &r);
     Press(window, Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
@@ -134,7 +132,7 @@ bool UseMenu(HWND window, int index, UINT command = 0, const char* entry = "") {
     const HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(menu_window, MN_GETHMENU, 0, 0));
     const bool checked = (::GetMenuState(menu, IDM_UPPERCASE, MF_BYCOMMAND) & MF_CHECKED) != 0;
     Out("results-menu: uppercase=%s", checked ? "checked" : "unchecked");
-    if (command) index = PositionOf(menu, command);
+    const int index = PositionOf(menu, command);
     const UINT state = index < 0 ? MF_GRAYED : ::GetMenuState(menu, static_cast<UINT>(index), MF_BYPOSITION);
     const bool chosen = !(state & (MF_GRAYED | MF_DISABLED));
     RECT item;
@@ -200,19 +198,25 @@ void MarkBeforeAnswer(HWND window) {
 }
 
 bool WaitForAnswer(HWND window, DWORD ms) {
+    // A dialog driven once and still open has stood still until the driver
+    // gave up on it: it is left to the watchdog, not driven again (each new
+    // drive would count its first text as progress and keep the host alive).
+    HWND driven = nullptr;
     for (;;) {
         HWND progress = nullptr;
         const bool answered = support::PollUntil(ms, [&] {
             if (!::IsWindow(window)) return true;
             ProgressSearch s;
             ::EnumThreadWindows(g_main_thread, FindProgress, reinterpret_cast<LPARAM>(&s));
-            if ((progress = s.found)) return true;
+            if ((progress = s.found) && progress != driven) return true;
+            progress = nullptr;
             CHARRANGE sel = {};
             ::SendDlgItemMessageA(window, IDC_RESULTS_TEXT, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
             return sel.cpMin != kMark.cpMin || sel.cpMax != kMark.cpMax;
         });
         if (!progress) return answered;
         // The dialog kept the watchdog informed; the re-render follows.
+        driven = progress;
         DriveProgressDialog(progress);
     }
 }
@@ -278,8 +282,8 @@ bool RunStep(HWND window, const std::string& step) {
     if (IsCopyStep(step)) {
         const DWORD before = ::GetClipboardSequenceNumber();
         if (step == "ctrl-c") Chord(window, {VK_CONTROL, 'C'});
-        else if (step == "menu-copy-all") UseMenu(window, 4);
-        else if (!UseMenu(window, -1, IDM_COPY_MODEL, "Copy model")) return true;
+        else if (step == "menu-copy-all") UseMenu(window, IDM_COPY_ALL, "Copy all");
+        else if (!UseMenu(window, IDM_COPY_MODEL, "Copy model")) return true;
         if (WaitForClipboardChange(before, 5000)) PrintClipboard();
         else Out("results-note: the clipboard did not change within 5 s of %s", step.c_str());
         return true;
@@ -288,7 +292,8 @@ bool RunStep(HWND window, const std::string& step) {
         MarkBeforeAnswer(window);
         if (step == "ctrl-i") Chord(window, {VK_CONTROL, 'I'});
         else if (step == "ctrl-f") Chord(window, {VK_CONTROL, 'F'});
-        else UseMenu(window, step == "menu-identify" ? 5 : 6);
+        else if (step == "menu-identify") UseMenu(window, IDM_IDENTIFY, "Identify clipboard CRC");
+        else UseMenu(window, IDM_FIND, "Find stored checksum");
         if (!WaitForAnswer(window, 10000))
             Out("results-note: the window was not rendered again within 10 s of %s", step.c_str());
         return true;
@@ -296,7 +301,7 @@ bool RunStep(HWND window, const std::string& step) {
     if (step == "menu-use-crct") {
         // Its answer line is brought into view and selected, as an identify's is.
         MarkBeforeAnswer(window);
-        if (UseMenu(window, -1, IDM_USE_CRCT, "Use as CRC<T>") && !WaitForAnswer(window, 10000))
+        if (UseMenu(window, IDM_USE_CRCT, "Use as CRC<T>") && !WaitForAnswer(window, 10000))
             Out("results-note: the window was not rendered again within 10 s of %s", step.c_str());
         return true;
     }
@@ -311,8 +316,8 @@ bool RunStep(HWND window, const std::string& step) {
             return true;
         }
     }
-    if (step == "menu-uppercase") UseMenu(window, 0);
-    else if (step == "menu-close") UseMenu(window, 2);
+    if (step == "menu-uppercase") UseMenu(window, IDM_UPPERCASE, "Uppercase");
+    else if (step == "menu-close") UseMenu(window, IDM_CLOSE, "Close");
     else if (step == "wait") WaitPainted(window);  // leaves the window as it is, e.g. for a screenshot
     else if (step == "sysclose") ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     else if (step == "click-results" || step == "rclick-results") {

@@ -23,6 +23,15 @@ std::string ModulePath(const std::string& given) {
     return dir.substr(0, dir.find_last_of("\\/") + 1) + "Sumvane.hem";
 }
 
+// What the host changed around the module before it loaded it, put back on
+// a way out before the first run: a read-only settings key would otherwise
+// stay so until --unlock-settings.
+void RestoreEnvironment() {
+    if (g_opts.read_only_settings) RestoreSettingsAccess();
+    if (g_opts.volatile_hkcu) RestoreCurrentUser();
+    ReleaseConsole();
+}
+
 }  // namespace
 
 void Out(const char* format, ...) {
@@ -65,7 +74,7 @@ int main(int argc, char** argv) {
 
     EntryFunction entry = nullptr;
     if (const int failed = Handshake(ModulePath(g_opts.module), entry)) {
-        ReleaseConsole();
+        RestoreEnvironment();
         return failed;
     }
 
@@ -75,6 +84,7 @@ int main(int argc, char** argv) {
         automated = automated || o.mode != Options::Interactive || o.cancel_progress || o.dump_progress;
     if (automated && !StartAutomation()) {
         std::fprintf(stderr, "sumhost: cannot start automation thread\n");
+        RestoreEnvironment();
         return 2;
     }
 
