@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "crc_loops.h"
 #include "hashers/bcrypt_hasher.h"
 #include "hashers/checksums.h"
 #include "hashers/crc32_table.h"
@@ -48,13 +49,9 @@ inline uint64_t Feed(std::unique_ptr<CHasher> h, const uint8_t* d, size_t n, siz
     return Feed(*h, d, n, chunk);
 }
 
-// The loop a CRC engine's last update ran (Automatic for any other hasher),
-// so that a figure is never shown for a loop that did not run.
-inline sumvane::crc::CrcPath LastPathOf(const CHasher& h) {
-    if (auto* t = dynamic_cast<const TBaseCRC32*>(&h)) return t->LastPath();
-    if (auto* m = dynamic_cast<const CRCModel*>(&h)) return m->LastPath();
-    return sumvane::crc::CrcPath::Automatic;
-}
+// The loop a CRC engine's last update ran, so that a figure is never shown
+// for a loop that did not run: the tests' own reading of it.
+using crc_loops::LastPathOf;
 
 // The CRC engines with one inner loop forced: "CRC32" and "CRC<T>" at widths
 // 8, 16, 32 and 64, most significant bit first and reflected.

@@ -53,8 +53,9 @@ inline bool Hex(const std::string& text, uint64_t& value) {
 }  // namespace catalogue_detail
 
 // The rows of the file (comment lines and the header skipped). An unreadable
-// file gives no rows; a row that does not read gets index -1, which every
-// user's row-by-row index check reports.
+// file gives no rows; a row that does not read gets index -1, which the
+// catalogue test (PresetCatalogue, row by row against the presets) reports.
+// Tests that index the presets with a row's index rely on that test.
 inline std::vector<CrcRow> LoadCrcRows(const std::string& path) {
     using namespace catalogue_detail;
     std::vector<CrcRow> rows;
@@ -84,7 +85,7 @@ inline std::vector<CrcRow> LoadCrcRows(const std::string& path) {
     return rows;
 }
 
-inline std::vector<CrcRow> CatalogueRows() {
+inline const std::vector<CrcRow>& CatalogueRows() {
     static const std::vector<CrcRow> rows = LoadCrcRows(std::string(SUMVANE_TEST_DATA) + "/crc-check-values.tsv");
     return rows;
 }
@@ -92,8 +93,7 @@ inline std::vector<CrcRow> CatalogueRows() {
 // The row of the preset called `name`; a name the file does not hold throws,
 // which fails the test that asked.
 inline const CrcRow& CatalogueRow(const std::string& name) {
-    static const std::vector<CrcRow> rows = CatalogueRows();
-    for (const CrcRow& r : rows)
+    for (const CrcRow& r : CatalogueRows())
         if (r.name == name) return r;
     throw std::out_of_range("no catalogue row " + name);
 }

@@ -9,13 +9,15 @@ Every stored value is a published one: the catalogue's check values of
 import random
 import unittest
 
+import crc_catalogue
 import sumhost
-from test_copy_identify import CHANGED, MD5, MASK_MD5_CRC32, catalogue, script_steps
+from sumhost import script_steps
+from test_copy_identify import CHANGED, MD5, MASK_MD5_CRC32
 
 setUpModule = sumhost.own_display
 tearDownModule = sumhost.release_display
 
-ROWS = {r["name"]: r for r in catalogue()}
+ROWS = {r.name: r._asdict() for r in crc_catalogue.rows()}
 CHECK = b"123456789"
 CHANCE = "(8 bits: could be chance)"
 

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "crc_catalogue.h"
 #include "access.h"
 #include "registry_fixture.h"
 #include "settings/presets.h"
@@ -195,10 +196,7 @@ TEST_F(LockedKey, APresetAsCrcTOnAKeyThisUserMayOnlyReadIsNotStoredAndSaysSo) {
     CRegistryKey key;
     ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, subkey_.c_str()));
     ASSERT_TRUE(key.ReadOnly());
-    size_t sdlc = CrcPresetCount;
-    for (size_t i = 0; i < CrcPresetCount; ++i)
-        if (std::string(CrcPresets[i].name) == "CRC-16/IBM-SDLC") sdlc = i;
-    ASSERT_LT(sdlc, CrcPresetCount);
+    const size_t sdlc = static_cast<size_t>(vectors::CatalogueRow("CRC-16/IBM-SDLC").index);
     EXPECT_EQ(StorePresetAsCrcT(key, sdlc), PresetStore::ReadOnly);
     EXPECT_EQ(ValueCount(), 1u);
     CSettings expected = CSettings::Defaults();
