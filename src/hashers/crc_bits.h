@@ -1,7 +1,9 @@
 // The bit arithmetic of a Rocksoft-model CRC register, from which every
 // engine, table, fold constant and residue is derived: one bit reversal and
 // one bit step. Nothing here runs in a bulk loop; the loops use the tables,
-// so only the step is inline (the model's own byte loop runs it).
+// so only the step is inline. The model's own byte loop, the reference the
+// tables are checked against, runs the step and, for a reflected input, the
+// out-of-line Reflect.
 #pragma once
 
 #include <cstdint>

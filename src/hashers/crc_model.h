@@ -49,6 +49,6 @@ private:
 };
 
 // The catalogue's residue of a CRC: the register after an error-free codeword,
-// reflected when refout, before the final XOR. Width 8..64; poly and xorout
-// cut to the width.
+// reflected when refout, before the final XOR. Width 8..64; bits of poly and
+// xorout above the width are ignored.
 uint64_t CrcResidue(unsigned width, uint64_t poly, bool refin, bool refout, uint64_t xorout);

@@ -4,6 +4,7 @@
 
 #include "module/hash_range.h"
 #include "module/input_file.h"
+#include "module/range.h"
 
 namespace {
 
@@ -11,7 +12,8 @@ RangePass ReadAgain(HWND owner, const char* path, uint64_t start, uint64_t lengt
     return [=](HasherList& hashers) {
         CInputFile file(path, start, length);
         const uint64_t size = file.SizeOnDisk();
-        if (size < start || size - start < length) return RangePassEnd::FileShorter;
+        if (sumvane::range::FitInFile(start, length, size) == sumvane::range::Fit::kShort)
+            return RangePassEnd::FileShorter;
         return HashRange(hashers, file, length, owner) ? RangePassEnd::Complete : RangePassEnd::Cancelled;
     };
 }

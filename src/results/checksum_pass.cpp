@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "hashers/checksums.h"
+#include "hashers/crc_bits.h"
 #include "hashers/crc_kernel.h"
 #include "hashers/crc_model.h"
 #include "settings/presets.h"
@@ -14,16 +15,12 @@ uint64_t Hex(const char* text) { return std::strtoull(text, nullptr, 16); }
 
 // Arithmetic modulo G = x^width + poly over GF(2), on polynomials of degree
 // below width held in the model's form (x^(width-1) in the top bit).
+// `poly` is cut to the width.
 struct Modulus {
     unsigned width;
     uint64_t poly;
-    uint64_t mask = WidthMask(width);
 
-    uint64_t TimesX(uint64_t a) const {
-        const bool top = (a >> (width - 1)) & 1;
-        a = (a << 1) & mask;
-        return top ? a ^ poly : a;
-    }
+    uint64_t TimesX(uint64_t a) const { return sumvane::crc::ShiftZeroBits(a, 1, width, poly); }
     uint64_t Times(uint64_t a, uint64_t b) const {
         uint64_t r = 0;
         for (unsigned i = width; i-- > 0;) {
@@ -33,11 +30,7 @@ struct Modulus {
         return r;
     }
     // x^8: a register over one zero byte becomes itself times this.
-    uint64_t ZeroByte() const {
-        uint64_t r = 1;
-        for (int i = 0; i < 8; ++i) r = TimesX(r);
-        return r;
-    }
+    uint64_t ZeroByte() const { return sumvane::crc::ShiftZeroBits(1, 8, width, poly); }
     // x^(8 n), the same over n zero bytes.
     uint64_t ZeroBytes(uint64_t n) const {
         uint64_t r = 1;

@@ -54,8 +54,10 @@ enum class RangePassEnd { Complete, Cancelled, FileShorter };
 // what the reading throws.
 using RangePass = std::function<RangePassEnd(HasherList& hashers)>;
 
-// How many bytes a pass over the evidence covers: the bytes kept (a short
-// range whose one read delivered fewer was hashed over those), or `length`.
+// How many bytes a pass over the evidence covers: the bytes kept, or
+// `length`. The two are equal for every run that shows results (a short read
+// fails the run before anything is hashed); the kept count is what the pass
+// can feed, so it is the one taken.
 uint64_t EvidenceLength(const RangeEvidence& evidence, uint64_t length);
 
 // How feeding a pass from the evidence ended.

@@ -120,8 +120,8 @@ std::vector<std::string> CheckTipLines(const CrcFieldTexts& fields) {
     engine->Finish();
     std::vector<std::string> lines{
         "check: " + engine->GetResult(),
-        "residue: " + CrcValueToText(width, CrcResidue(width, checked.poly & WidthMask(width), fields.refin,
-                                                       fields.refout, checked.xorout & WidthMask(width))),
+        "residue: " +
+            CrcValueToText(width, CrcResidue(width, checked.poly, fields.refin, fields.refout, checked.xorout)),
     };
     const int row = MatchPreset(fields);
     if (row >= 0) lines.push_back(PresetListText(CrcPresets[row]));
