@@ -225,7 +225,7 @@ TEST_P(ReferenceLengths, AnySplitGivesTheSameValues) {
             splits.push_back({a});
             splits.push_back({n - a});
         }
-        for (size_t step = 4096; step<n; step += n> 100000 ? 65536 : 4096)
+        for (size_t step = 4096; step < n; step += (n > 100000 ? 65536 : 4096))
             for (size_t a = step - 3; a <= step + 3; ++a) splits.push_back({a});
         for (int i = 0; i < 40; ++i) splits.push_back({rng() % (n + 1)});
         for (int i = 0; i < 10; ++i) {
