@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HashRangeFit, ::testing::ValuesIn(kCases));
 TEST(HashRange, SizeIsTakenFromTheFileAsItIsNow) {
     const TempFile file(50);
     CInputFile input(file.path(), 0, 50);
-    file.CutTo(49);
+    file.Resize(49);
     std::vector<unsigned char> got;
     HasherList hashers;
     hashers.push_back(std::make_unique<CCollectingHasher>(got));
@@ -131,7 +131,7 @@ TEST(HashInOneRead, AShortReadIsNeverHashed) {
     for (const int64_t cut : {0, 1, 49}) {
         const TempFile file(50);
         CInputFile input(file.path(), 0, 50);
-        file.CutTo(cut);
+        file.Resize(cut);
         std::vector<unsigned char> got;
         HasherList hashers;
         hashers.push_back(std::make_unique<CCollectingHasher>(got));
@@ -164,7 +164,7 @@ TEST(HashRange, AFileCutDuringTheBackgroundRunIsModified) {
     hashers.push_back(std::make_unique<CCollectingHasher>(got, [&] {
         if (cut) return;
         cut = true;
-        file.CutTo(5000);
+        file.Resize(5000);
     }));
     CInputFile input(file.path(), 0, 20000);
     try {

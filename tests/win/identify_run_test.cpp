@@ -20,51 +20,10 @@
 #include "module/input_file.h"
 #include "module/range.h"
 #include "results/identify.h"
+#include "temp_file.h"
 #include "vectors.h"
 
 namespace {
-
-// A temporary file holding `bytes`, changed the ways another program might.
-class TempFile {
-public:
-    explicit TempFile(const std::string& bytes) {
-        char dir[MAX_PATH], name[MAX_PATH];
-        ::GetTempPathA(MAX_PATH, dir);
-        ::GetTempFileNameA(dir, "svi", 0, name);
-        path_ = name;
-        Write(bytes, CREATE_ALWAYS);
-    }
-    ~TempFile() { ::DeleteFileA(path_.c_str()); }
-    const char* path() const { return path_.c_str(); }
-
-    // From offset 0, the rest of the file kept.
-    void Overwrite(const std::string& bytes) const { Write(bytes, OPEN_EXISTING); }
-    void Resize(uint64_t size) const {
-        HANDLE h = Open(OPEN_EXISTING);
-        LARGE_INTEGER to;
-        to.QuadPart = static_cast<LONGLONG>(size);
-        EXPECT_TRUE(::SetFilePointerEx(h, to, nullptr, FILE_BEGIN) && ::SetEndOfFile(h));
-        ::CloseHandle(h);
-    }
-    void Delete() const { EXPECT_TRUE(::DeleteFileA(path_.c_str())); }
-
-private:
-    HANDLE Open(DWORD disposition) const {
-        // Shared as the module's own reading handle shares the file.
-        HANDLE h = ::CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 disposition, 0, nullptr);
-        EXPECT_NE(h, INVALID_HANDLE_VALUE) << path_;
-        return h;
-    }
-    void Write(const std::string& bytes, DWORD disposition) const {
-        HANDLE h = Open(disposition);
-        DWORD n = 0;
-        EXPECT_TRUE(::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr));
-        ::CloseHandle(h);
-    }
-
-    std::string path_;
-};
 
 // `size` bytes with "123456789" at `at`.
 std::string CheckBytes(size_t size, size_t at) {

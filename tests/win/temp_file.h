@@ -15,6 +15,8 @@
 class TempFile {
 public:
     explicit TempFile(size_t size) : TempFile(Pattern(size)) {}
+    explicit TempFile(const std::string& bytes)
+        : TempFile(std::vector<unsigned char>(bytes.begin(), bytes.end())) {}
     explicit TempFile(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {
         char dir[MAX_PATH], name[MAX_PATH];
         if (!::GetTempPathA(MAX_PATH, dir) || !::GetTempFileNameA(dir, "svt", 0, name)) return;
@@ -38,19 +40,33 @@ public:
         return {bytes_.begin() + static_cast<ptrdiff_t>(start),
                 bytes_.begin() + static_cast<ptrdiff_t>(start + length)};
     }
-    // As another program would, through its own handle.
-    void CutTo(int64_t size) const {
-        HANDLE w = ::CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(w, INVALID_HANDLE_VALUE);
+    // The changes another program might make, each through its own handle,
+    // shared as the module's reading handle shares the file; bytes() stays
+    // what the file was made with.
+    // Cut or grown (with zeros) to `size` bytes.
+    void Resize(int64_t size) const {
+        const sumvane::unique_file w = OpenToWrite();
+        ASSERT_TRUE(w);
         LARGE_INTEGER at;
         at.QuadPart = size;
-        EXPECT_TRUE(::SetFilePointerEx(w, at, nullptr, FILE_BEGIN));
-        EXPECT_TRUE(::SetEndOfFile(w));
-        ::CloseHandle(w);
+        EXPECT_TRUE(::SetFilePointerEx(w.get(), at, nullptr, FILE_BEGIN));
+        EXPECT_TRUE(::SetEndOfFile(w.get()));
     }
+    // `bytes` written from offset 0, the rest of the file kept.
+    void Overwrite(const std::string& bytes) const {
+        const sumvane::unique_file w = OpenToWrite();
+        ASSERT_TRUE(w);
+        DWORD n = 0;
+        EXPECT_TRUE(::WriteFile(w.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&
+                    n == bytes.size());
+    }
+    void Delete() const { EXPECT_TRUE(::DeleteFileA(path_.c_str())) << path_; }
 
 private:
+    sumvane::unique_file OpenToWrite() const {
+        return sumvane::unique_file(::CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    }
     static std::vector<unsigned char> Pattern(size_t size) {
         std::vector<unsigned char> bytes(size);
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(i % 251);
