@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/win_handles.h"
+#include "input.h"
 #include "res/resource.h"
 #include "sumhost.h"
 
@@ -15,16 +16,10 @@ namespace {
 
 std::atomic<DWORD> g_last_progress{0};       // tick count of the last sign that the run moves
 std::atomic<bool> g_stop_automation{false};  // the host is leaving: the automation thread returns
-std::atomic<LONG> g_marker_taken{0};         // the last marker the main thread's message loop took
-LONG g_marker_posted = 0;                    // the last marker posted (automation thread only)
-// A thread message without a window: whichever loop the main thread runs
-// takes it, and dispatching it does nothing.
-constexpr UINT kMarkerMessage = WM_APP + 0x3A1;
 std::atomic<bool> g_driving_results{false};  // the automation thread still reports on a results window
 std::atomic<bool> g_driving{false};          // the automation thread works a window (reads g_opts)
 LARGE_INTEGER g_entry_time;                  // main thread, before the entry call
 
-sumvane::unique_hook g_marker_hook;
 sumvane::unique_thread g_automation;
 
 bool IsDialog(HWND w) {
@@ -44,15 +39,6 @@ void PrintTiming(const char* what) {
     ::QueryPerformanceCounter(&now);
     ::QueryPerformanceFrequency(&freq);
     Out("timing: %s=%lld", what, (now.QuadPart - g_entry_time.QuadPart) * 1000000 / freq.QuadPart);
-}
-
-// Sees every message the main thread's loops take off its queue.
-LRESULT CALLBACK MarkerHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HC_ACTION && wParam == PM_REMOVE) {
-        const MSG* msg = reinterpret_cast<const MSG*>(lParam);
-        if (msg->message == kMarkerMessage && !msg->hwnd) g_marker_taken = static_cast<LONG>(msg->wParam);
-    }
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 DWORD WINAPI AutomationThread(void* started) {
@@ -121,17 +107,12 @@ DWORD WINAPI AutomationThread(void* started) {
 void Progress() { g_last_progress = ::GetTickCount(); }
 
 bool WaitPostedTaken(HWND window, const char* what) {
-    // Messages posted before the marker are taken before it, in order.
-    const LONG marker = ++g_marker_posted;
-    if (!::PostThreadMessageA(g_main_thread, kMarkerMessage, static_cast<WPARAM>(marker), 0)) {
-        Out("host: cannot post to the main thread (error %lu)", ::GetLastError());
-        return false;
-    }
-    return WaitFor(what, kStateWaitMs, [&] { return g_marker_taken == marker || !::IsWindow(window); });
+    // Messages posted before the marker are taken before it, in order, by
+    // whichever loop the window's thread runs.
+    return support::WaitHandled(window, kStateWaitMs, kHostWait, nullptr, what);
 }
 
 bool StartAutomation() {
-    g_marker_hook.reset(::SetWindowsHookExA(WH_GETMESSAGE, MarkerHook, nullptr, g_main_thread));
     const sumvane::unique_kernel_handle started(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
     if (started) g_automation.reset(::CreateThread(nullptr, 0, AutomationThread, started.get(), 0, nullptr));
     if (!g_automation) return false;
@@ -164,5 +145,4 @@ void StopAutomation() {
         Out("host-wait: gave up after %lu ms waiting for the automation thread to end",
             static_cast<unsigned long>(kStateWaitMs));
     g_automation.reset();
-    g_marker_hook.reset();
 }

@@ -109,42 +109,21 @@ bool FreeConsolePoint(HWND console, HWND results, POINT* out) {
     return false;
 }
 
-// The position of command `command` in `menu`, or -1.
-int PositionOf(HMENU menu, UINT command) {
-    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i)
-        if (::GetMenuItemID(menu, i) == command) return i;
-    return -1;
-}
-
 // Opens the context menu with a right click, prints the check mark and clicks
 // the item of `command` wherever it stands. A grayed or missing item is not
 // clicked: `results-menu: disabled ENTRY` and Esc close the menu. False when
 // nothing was chosen.
 bool UseMenu(HWND window, UINT command, const char* entry) {
-    RECT r;
-    ::GetWindowRect(window, &r);
-    Press(window, Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    const HWND menu_window = support::WaitForMenu(g_main_thread, 5000);
-    if (!menu_window) {
-        Out("results-menu: none");
-        return false;
-    }
-    const HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(menu_window, MN_GETHMENU, 0, 0));
-    const bool checked = (::GetMenuState(menu, IDM_UPPERCASE, MF_BYCOMMAND) & MF_CHECKED) != 0;
-    Out("results-menu: uppercase=%s", checked ? "checked" : "unchecked");
-    const int index = PositionOf(menu, command);
-    const UINT state = index < 0 ? MF_GRAYED : ::GetMenuState(menu, static_cast<UINT>(index), MF_BYPOSITION);
-    const bool chosen = !(state & (MF_GRAYED | MF_DISABLED));
-    RECT item;
-    if (!chosen) {
-        Out("results-menu: disabled %s", entry);
-        Chord(window, {VK_ESCAPE});
-    } else if (::GetMenuItemRect(nullptr, menu, index, &item)) {
-        // Taken and handled: the menu has closed and its command has run.
-        Press(window, Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    }
-    WaitMenuClosed(menu_window);
-    return chosen;
+    const support::MenuUse used = support::UseContextMenu(
+        window, command,
+        [](HMENU menu) {
+            const bool checked = (::GetMenuState(menu, IDM_UPPERCASE, MF_BYCOMMAND) & MF_CHECKED) != 0;
+            Out("results-menu: uppercase=%s", checked ? "checked" : "unchecked");
+        },
+        kHostWait);
+    if (used == support::MenuUse::kNoMenu) Out("results-menu: none");
+    if (used == support::MenuUse::kRefused) Out("results-menu: disabled %s", entry);
+    return used == support::MenuUse::kChosen;
 }
 
 struct KeyStep {

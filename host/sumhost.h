@@ -39,10 +39,10 @@ bool WaitFor(const char* what, DWORD ms, Done&& done) {
 // it says so: far beyond any step on a loaded machine, well inside the watchdog.
 constexpr DWORD kStateWaitMs = 60000;
 
-// Waits until the main thread's message loop has taken every message posted
-// to it so far (so a posted click has been handled, or has opened a nested
-// loop such as a message box), or until `window` is gone. False (reported)
-// when neither happens in time.
+// Waits until `window`'s thread has taken every message posted to it so far
+// (so a posted click has been handled, or has opened a nested loop such as a
+// message box), or until `window` is gone. False (reported as waiting for
+// `what`) when neither happens in time.
 bool WaitPostedTaken(HWND window, const char* what);
 
 // The automation thread (automation.cpp), for the main thread. StartAutomation

@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "probe.h"
 #include "wait.h"
 
 namespace support {
@@ -84,6 +85,28 @@ inline bool Reached(ULONG_PTR now, ULONG_PTR want) {
     return ((now - want) & kCountMask) < kCountMask / 2;  // `now` is at or after `want`
 }
 
+// Sends `events`, tagged, and waits until `window`'s thread has taken the last
+// (at once with `elsewhere`: another process's window gets them) or `window`
+// is gone. The hook lasts for this alone.
+inline bool SendAndTake(HWND window, std::vector<INPUT>& events, bool elsewhere, DWORD ms,
+                        const WaitHooks& hooks) {
+    Watch watch(window);
+    ULONG_PTR last = 0;
+    for (INPUT& in : events) {
+        last = Next();
+        (in.type == INPUT_KEYBOARD ? in.ki.dwExtraInfo : in.mi.dwExtraInfo) = kTag | last;
+    }
+    ::SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT));
+    if (!::IsWindow(window)) return true;
+    if (!watch) {
+        ReportGaveUp("a message hook on the window's thread", 0, hooks);
+        return false;
+    }
+    return elsewhere || WaitFor(
+                            "the window's thread to take the last input event", ms,
+                            [&] { return Reached(taken.load(), last) || !::IsWindow(window); }, hooks);
+}
+
 }  // namespace input_detail
 
 // Waits until `window`'s thread has handled what it took so far, and what that
@@ -92,14 +115,14 @@ inline bool Reached(ULONG_PTR now, ULONG_PTR want) {
 // marker posted after that answer is taken after whatever the handling posted.
 // `on_thread`, when given, runs on the window's thread as it takes the marker,
 // to read what that thread owns. True when it has, or when `window` is gone;
-// false (reported) when `ms` pass first.
+// false (reported, as waiting for `what` when given) when `ms` pass first.
 inline bool WaitHandled(HWND window, DWORD ms = kInputWaitMs, const WaitHooks& hooks = {},
-                        const std::function<void()>* on_thread = nullptr) {
+                        const std::function<void()>* on_thread = nullptr, const char* what = nullptr) {
     using namespace input_detail;
     DWORD_PTR ignored = 0;
     if (!::SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, ms, &ignored)) {
         if (!::IsWindow(window)) return true;
-        ReportGaveUp("the window's thread to answer a message", ms, hooks);
+        ReportGaveUp(what ? what : "the window's thread to answer a message", ms, hooks);
         return false;
     }
     Watch watch(window);
@@ -107,11 +130,12 @@ inline bool WaitHandled(HWND window, DWORD ms = kInputWaitMs, const WaitHooks& h
     marker_awaited.store(on_thread ? marker : 0);
     if (!watch || !::PostMessageA(window, MarkerMessage(), marker, reinterpret_cast<LPARAM>(on_thread))) {
         if (!::IsWindow(window)) return true;
-        ReportGaveUp("a marker to be posted to the window's thread", 0, hooks);
+        ReportGaveUp(what ? what : "a marker to be posted to the window's thread", 0, hooks);
         return false;
     }
     const auto taken_or_gone = [&] { return Reached(marker_taken.load(), marker) || !::IsWindow(window); };
-    if (WaitFor("the window's thread to take a marker posted after the input", ms, taken_or_gone, hooks)) {
+    if (WaitFor(what ? what : "the window's thread to take a marker posted after the input", ms, taken_or_gone,
+                hooks)) {
         if (!on_thread || Reached(marker_taken.load(), marker)) return true;
     }
     // The reader may not outlive this call: either it never runs, or it has
@@ -137,24 +161,8 @@ inline bool ReadOnThreadOf(HWND window, const std::function<void()>& read, DWORD
 // (reported) when `ms` pass first.
 inline bool SendAndWait(HWND window, std::vector<INPUT> events, bool elsewhere = false, DWORD ms = kInputWaitMs,
                         const WaitHooks& hooks = {}) {
-    using namespace input_detail;
-    Watch watch(window);
-    ULONG_PTR last = 0;
-    for (INPUT& in : events) {
-        last = Next();
-        (in.type == INPUT_KEYBOARD ? in.ki.dwExtraInfo : in.mi.dwExtraInfo) = kTag | last;
-    }
-    ::SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT));
-    if (!::IsWindow(window)) return true;
-    if (!watch) {
-        ReportGaveUp("a message hook on the window's thread", 0, hooks);
-        return false;
-    }
-    if (!elsewhere && !WaitFor(
-                          "the window's thread to take the last input event", ms,
-                          [&] { return Reached(taken.load(), last) || !::IsWindow(window); }, hooks))
-        return false;
-    return WaitHandled(window, ms, hooks);
+    // A window gone meanwhile counts as handled, here and in WaitHandled.
+    return input_detail::SendAndTake(window, events, elsewhere, ms, hooks) && WaitHandled(window, ms, hooks);
 }
 
 // One key event; the arrow and paging keys are the extended ones.
@@ -193,5 +201,34 @@ inline bool Press(HWND window, POINT p, DWORD down, DWORD up, DWORD ms = kInputW
 }
 
 inline POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+enum class MenuUse { kNoMenu, kChosen, kRefused };
+
+// Opens `window`'s context menu with a right click at its centre, lets `read`
+// look at the menu, and clicks the item of `command` when the menu has it
+// enabled; otherwise Esc closes the menu (kRefused). Returns once the menu is
+// gone, when the chosen command has run; the caller waits for what it changes.
+inline MenuUse UseContextMenu(HWND window, UINT command, const std::function<void(HMENU)>& read,
+                              const WaitHooks& hooks = {}) {
+    RECT r;
+    ::GetWindowRect(window, &r);
+    Press(window, Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, kInputWaitMs, hooks);
+    const HWND menu_window = WaitForMenu(::GetWindowThreadProcessId(window, nullptr), 5000);
+    if (!menu_window) return MenuUse::kNoMenu;
+    const HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(menu_window, MN_GETHMENU, 0, 0));
+    if (read) read(menu);
+    int index = -1;
+    for (int i = 0, n = ::GetMenuItemCount(menu); i < n && index < 0; ++i)
+        if (::GetMenuItemID(menu, i) == command) index = i;
+    const UINT state = index < 0 ? MF_GRAYED : ::GetMenuState(menu, static_cast<UINT>(index), MF_BYPOSITION);
+    const bool enabled = !(state & (MF_GRAYED | MF_DISABLED));
+    RECT item;
+    const bool chosen = enabled && ::GetMenuItemRect(nullptr, menu, static_cast<UINT>(index), &item);
+    if (chosen) Press(window, Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, kInputWaitMs, hooks);
+    else Chord(window, {VK_ESCAPE}, kInputWaitMs, hooks);
+    WaitFor(
+        "the context menu to close", 3000, [&] { return !::IsWindowVisible(menu_window); }, hooks);
+    return chosen ? MenuUse::kChosen : MenuUse::kRefused;
+}
 
 }  // namespace support

@@ -314,27 +314,10 @@ bool Enabled(HMENU menu, UINT command) {
     return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
 }
 
-// Opens the context menu with a right click on the window, lets `read` look at
-// it and clicks the item of command `choose` when it is enabled; otherwise Esc
-// closes the menu. The chosen command has run by the time the menu is gone;
-// the callers wait for what it changes. False when no menu showed.
+// The context menu, its item of `choose` clicked when enabled; false when no
+// menu showed.
 bool UseMenu(HWND w, UINT choose, const std::function<void(HMENU)>& read) {
-    RECT r;
-    ::GetWindowRect(w, &r);
-    Press(w, Centre(r), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    const HWND menu_window = FindMenuWindow();
-    if (!menu_window) return false;
-    const HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(menu_window, MN_GETHMENU, 0, 0));
-    read(menu);
-    int index = -1;
-    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i)
-        if (::GetMenuItemID(menu, i) == choose) index = i;
-    RECT item;
-    if (index >= 0 && Enabled(menu, choose) && ::GetMenuItemRect(nullptr, menu, index, &item))
-        Press(w, Centre(item), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    else Chord(w, {VK_ESCAPE});
-    WaitFor("the context menu to close", 3000, [&] { return !::IsWindowVisible(menu_window); });
-    return true;
+    return support::UseContextMenu(w, choose, read) != support::MenuUse::kNoMenu;
 }
 
 // Reads the check mark of Uppercase and clicks the item with command `choose`.
