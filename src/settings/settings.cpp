@@ -14,15 +14,3 @@ CSettings CSettings::Defaults() {
     s.Uppercase = false;
     return s;
 }
-
-CSettings CrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin, bool refout,
-                      const std::string& xorout) {
-    CSettings settings = CSettings::Defaults();
-    settings.CmWidth = width;
-    settings.CmPoly = poly;
-    settings.CmInit = init;
-    settings.CmRefIn = refin;
-    settings.CmRefOut = refout;
-    settings.CmXorOut = xorout;
-    return settings;
-}

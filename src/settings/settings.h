@@ -32,10 +32,6 @@ struct CSettings {
     static CSettings Defaults();
 };
 
-// The default settings with these "CRC<T>" parameters.
-CSettings CrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin, bool refout,
-                      const std::string& xorout);
-
 // The one module-wide record: empty texts and zero numbers until the first
 // run loads it; every run replaces it from the registry before reading it.
 extern CSettings CurrentSettings;

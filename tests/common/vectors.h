@@ -100,7 +100,18 @@ inline const std::vector<Digest>& Digests() {
     return v;
 }
 
-using ::CrcSettings;
+// The default settings with these "CRC<T>" parameters.
+inline CSettings CrcSettings(unsigned width, const std::string& poly, const std::string& init, bool refin,
+                             bool refout, const std::string& xorout) {
+    CSettings settings = CSettings::Defaults();
+    settings.CmWidth = width;
+    settings.CmPoly = poly;
+    settings.CmInit = init;
+    settings.CmRefIn = refin;
+    settings.CmRefOut = refout;
+    settings.CmXorOut = xorout;
+    return settings;
+}
 
 inline CSettings CrcSettings(const CrcRow& r) {
     return CrcSettings(r.width, r.poly, r.init, r.refin, r.refout, r.xorout);

@@ -99,8 +99,8 @@ TEST(CrcBackground, FactoryEnginesOverMebibytesMatchABitwiseCrc) {
 
     HasherList hashers;
     for (const Params& p : sets) {
-        hashers.push_back(
-            CreateHasher(kCRCT, CrcSettings(p.width, Hex(p.poly), Hex(p.init), p.refin, p.refout, Hex(p.xorout))));
+        hashers.push_back(CreateHasher(kCRCT, vectors::CrcSettings(p.width, Hex(p.poly), Hex(p.init), p.refin,
+                                                                   p.refout, Hex(p.xorout))));
         std::printf("width %u poly %s init %s refin %d refout %d xorout %s\n", p.width, Hex(p.poly).c_str(),
                     Hex(p.init).c_str(), p.refin, p.refout, Hex(p.xorout).c_str());
     }
