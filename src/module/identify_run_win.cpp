@@ -36,14 +36,13 @@ std::vector<uint8_t> ReadAt(const char* path, uint64_t at, uint64_t n) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> IdentifyInRange(HWND owner, const char* path, uint64_t start,
-                                                        uint64_t length, const RangeEvidence& evidence,
-                                                        const ReadValue& value) {
+std::optional<std::vector<Answer>> IdentifyInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
+                                                   const RangeEvidence& evidence, const ReadValue& value) {
     return IdentifyOverEvidence(value, start, length, evidence, ReadAgain(owner, path, start, length));
 }
 
-std::optional<std::vector<std::string>> FindInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
-                                                    const RangeEvidence& evidence) {
+std::optional<std::vector<Answer>> FindInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
+                                               const RangeEvidence& evidence) {
     return FindOverEvidence(start, length, evidence, ReadAgain(owner, path, start, length),
                             [path](uint64_t from, uint64_t n) { return ReadSurroundings(path, from, n); });
 }
