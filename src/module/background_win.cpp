@@ -90,10 +90,8 @@ struct HashJob {
     bool dialogEnding = false;
     // The percent shown has not been drawn yet; the draw timer runs.
     bool drawPending = false;
-    // When the next draw may come and when the pending one became due (NowUs),
-    // the latter for a thread that never goes idle.
+    // When the next draw may come (NowUs).
     ULONGLONG nextDrawAt = 0;
-    ULONGLONG drawDueAt = 0;
 };
 
 // The worker's start argument, which the worker takes over.
@@ -289,20 +287,16 @@ void OnDrawTimer(HashJob& job) {
 }
 
 // The percent is set with drawing held off; it is drawn from the draw timer,
-// which comes only once the thread has nothing else to do.
+// which comes only once the thread has nothing else to do. (A thread that is
+// never idle is one whose worker outruns a few window calls a percent: its
+// run ends within milliseconds, with the full bar drawn at 100.)
 void DeferDraw(HashJob& job) {
+    if (job.drawPending) return;
+    job.drawPending = true;
     const ULONGLONG now = NowUs();
-    if (!job.drawPending) {
-        job.drawPending = true;
-        job.drawDueAt = now > job.nextDrawAt ? now : job.nextDrawAt;
-        // Without a timer the percent is drawn at once, as it always was.
-        if (!::SetTimer(job.dialog, kDrawTimer, TimerMs(job.drawDueAt - now), nullptr)) DrawPercent(job);
-    } else if (now >= job.drawDueAt + kFrameUs) {
-        // The notifications never let the thread go idle: the timer cannot
-        // come, so the percent is drawn here, at most a frame late.
-        ::KillTimer(job.dialog, kDrawTimer);
-        DrawPercent(job);
-    }
+    const ULONGLONG wait = now < job.nextDrawAt ? job.nextDrawAt - now : 0;
+    // Without a timer the percent is drawn at once, as it always was.
+    if (!::SetTimer(job.dialog, kDrawTimer, TimerMs(wait), nullptr)) DrawPercent(job);
 }
 
 void SetRedraw(HWND control, bool on) { ::SendMessageA(control, WM_SETREDRAW, on ? TRUE : FALSE, 0); }
