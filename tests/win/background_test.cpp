@@ -311,17 +311,22 @@ private:
     }
 };
 
+// One whole run over a file of `length` bytes, with `watch` looking on.
+bool RunWatched(size_t length, CPaintWatch& watch) {
+    TempFile file(length);
+    FeedLog log;
+    HasherList hashers = Recorders(log, 1);
+    CInputFile input(file.path(), 0, length);
+    return HashInBackground(hashers, input, length);
+}
+
 // A worker far faster than the drawing: no percent below 100 is painted while
 // its notification is being taken (the worker's next one would wait for the
 // paint), and the last paint of the bar shows it full, in its 0 to 100 range,
 // as the completion sequence leaves it.
 TEST(ProgressDrawing, PaintsOnlyWhenTheDialogIsIdleAndEndsFull) {
-    TempFile file(1 << 20);
-    FeedLog log;
-    HasherList hashers = Recorders(log, 1);
-    CInputFile input(file.path(), 0, 1 << 20);
     CPaintWatch watch;
-    ASSERT_TRUE(HashInBackground(hashers, input, 1 << 20));
+    ASSERT_TRUE(RunWatched(1 << 20, watch));
     EXPECT_EQ(watch.shown.size(), 100u);
     const Paint* lastBar = nullptr;
     for (const Paint& p : watch.paints) {
@@ -340,10 +345,6 @@ TEST(ProgressDrawing, PaintsOnlyWhenTheDialogIsIdleAndEndsFull) {
 // dialog thread is idle. A percent that is set but left undrawn holds the
 // worker until the wait gives up.
 TEST(ProgressDrawing, EachPercentIsPaintedWhileTheWorkerWaits) {
-    TempFile file(12289);
-    FeedLog log;
-    HasherList hashers = Recorders(log, 1);
-    CInputFile input(file.path(), 0, 12289);
     CPaintWatch watch;
     unsigned last = 0;
     std::vector<unsigned> unpainted;
@@ -354,7 +355,7 @@ TEST(ProgressDrawing, EachPercentIsPaintedWhileTheWorkerWaits) {
             unpainted.push_back(last);
         last = static_cast<unsigned>(lParam);
     };
-    ASSERT_TRUE(HashInBackground(hashers, input, 12289));
+    ASSERT_TRUE(RunWatched(12289, watch));
     EXPECT_EQ(unpainted, std::vector<unsigned>{});
     for (const Paint& p : watch.paints) EXPECT_FALSE(p.inNotification);
     EXPECT_TRUE(watch.Painted(100, true)) << "the bar full";
