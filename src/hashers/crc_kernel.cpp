@@ -1,9 +1,30 @@
 #include "hashers/crc_kernel.h"
 
+#include "hashers/cpu_probe.h"
 #include "hashers/crc_bits.h"
 #include "hashers/crc_fold.h"
 
 namespace sumvane::crc {
+
+bool LoopSupported(CrcPath loop) {
+    const cpu::Features& f = cpu::Probe();
+    switch (loop) {
+    case CrcPath::Folding: return f.clmul128;
+    case CrcPath::Folding256: return f.clmul256;
+    case CrcPath::Folding512: return f.clmul512;
+    default: return true;
+    }
+}
+
+bool FoldingSupported() { return LoopSupported(CrcPath::Folding); }
+
+CrcPath WidestFold() {
+    static const CrcPath widest = LoopSupported(CrcPath::Folding512)   ? CrcPath::Folding512
+                                  : LoopSupported(CrcPath::Folding256) ? CrcPath::Folding256
+                                  : LoopSupported(CrcPath::Folding)    ? CrcPath::Folding
+                                                                       : CrcPath::Slicing;
+    return widest;
+}
 
 uint64_t Kernel::FromModel(uint64_t m) const {
     return reflected_ ? Reflect(m, 64) >> (64 - width_) : m << (bits_ - width_);
@@ -17,7 +38,7 @@ namespace {
 
 constexpr size_t kByteTableBelow = 16;
 constexpr size_t kFoldFrom = 128;
-constexpr size_t kFoldAtLeast = 64;  // four lanes
+constexpr size_t kFoldAtLeast = 64;  // four 128-bit lanes, two 256-bit or one 512-bit vector
 
 // R: the working word, uint32_t for widths up to 32 (cheaper on 32-bit
 // processors), uint64_t above.
@@ -45,10 +66,11 @@ public:
 
     uint64_t Update(uint64_t reg, const uint8_t* p, size_t n, CrcPath path, CrcPath& ran) const override {
         const R c = static_cast<R>(reg);
-        switch (Choose(path, n)) {
+        const CrcPath loop = Choose(path, n);
+        switch (loop) {
         case CrcPath::ByteTable: ran = CrcPath::ByteTable; return Bytes(c, p, n);
-        case CrcPath::Folding: return Folded(c, p, n, ran);
-        default: ran = CrcPath::Slicing; return Slices(c, p, n);
+        case CrcPath::Slicing: ran = CrcPath::Slicing; return Slices(c, p, n);
+        default: return Folded(loop, c, p, n, ran);
         }
     }
 
@@ -58,11 +80,11 @@ private:
         case CrcPath::ByteTable:
         case CrcPath::Slicing: return path;
         case CrcPath::Folding:
-            return n >= kFoldAtLeast && FoldingSupported() ? CrcPath::Folding : CrcPath::Slicing;
+        case CrcPath::Folding256:
+        case CrcPath::Folding512: return n >= kFoldAtLeast && LoopSupported(path) ? path : CrcPath::Slicing;
         default:
             if (n < kByteTableBelow) return CrcPath::ByteTable;
-            if (n >= kFoldFrom && FoldingSupported()) return CrcPath::Folding;
-            return CrcPath::Slicing;
+            return n >= kFoldFrom ? WidestFold() : CrcPath::Slicing;
         }
     }
 
@@ -101,12 +123,12 @@ private:
         return Bytes(c, p, n);
     }
 
-    R Folded(R c, const uint8_t* p, size_t n, CrcPath& ran) const {
+    R Folded(CrcPath fold, R c, const uint8_t* p, size_t n, CrcPath& ran) const {
         const size_t blocks = n / 16;
         const uint64_t reg64 = reflected_ ? uint64_t{c} : uint64_t{c} << (64 - kBits);
         uint8_t rest[16];
-        detail::FoldBlocks(fold_, reflected_, reg64, p, blocks, rest);
-        ran = CrcPath::Folding;  // said here, where the fold has run, not where it was chosen
+        detail::FoldBlocks(fold_, fold, reflected_, reg64, p, blocks, rest);
+        ran = fold;  // said here, where the fold has run, not where it was chosen
         return Slices(Slices(0, rest, 16), p + blocks * 16, n - blocks * 16);
     }
 
