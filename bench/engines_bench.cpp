@@ -231,10 +231,10 @@ int RunInCache(size_t kib, double peerChunk, double peerWhole) {
     std::printf("%zu KiB in cache, again and again; MB/s = 10^6 bytes per second; automatic loop: %s\n", kib,
                 crc_loops::PathName(sumvane::crc::WidestFold()));
     if (peerChunk > 0 && peerWhole > 0)
-        std::printf("%-30s %12.1f %12.1f  (the peer: %s)\n", "libdeflate crc32", peerChunk, peerWhole, peer);
-    std::printf("%-30s %12s %12s %8s %8s  %s\n", "engine", "4096-byte", "whole", "x peer", "x peer", "loop");
+        std::printf("%-34s %12.1f %12.1f  (the peer: %s)\n", "libdeflate crc32", peerChunk, peerWhole, peer);
+    std::printf("%-34s %12s %12s %8s %8s  %s\n", "engine", "4096-byte", "whole", "x peer", "x peer", "loop");
     double worst[2] = {1e30, 1e30};
-    auto row = [&](const std::string& name, auto make) {
+    auto row = [&](const std::string& name, auto make, bool counted) {
         double f[2];
         auto a = make();
         f[0] = figure(*a, kChunk);
@@ -242,21 +242,39 @@ int RunInCache(size_t kib, double peerChunk, double peerWhole) {
         f[1] = figure(*b, size);
         const CrcPath ran = bench::LastPathOf(*b);
         const double r0 = peerChunk > 0 ? f[0] / peerChunk : 0, r1 = peerWhole > 0 ? f[1] / peerWhole : 0;
-        worst[0] = std::min(worst[0], r0);
-        worst[1] = std::min(worst[1], r1);
-        std::printf("%-30s %12.1f %12.1f %8.2f %8.2f  %s\n", name.c_str(), f[0], f[1], r0, r1,
+        if (counted) {
+            worst[0] = std::min(worst[0], r0);
+            worst[1] = std::min(worst[1], r1);
+        }
+        std::printf("%-34s %12.1f %12.1f %8.2f %8.2f  %s\n", name.c_str(), f[0], f[1], r0, r1,
                     crc_loops::PathName(ran));
         std::fflush(stdout);
     };
-    row("CRC32 TCRC32MPEG msb-first", [] { return std::make_unique<TCRC32MPEG>(); });
-    row("TCRC32ANY reflected", [] { return bench::MakeTableReflected(); });
+    auto model = [](unsigned w, bool reflected, CrcPath path) {
+        return [=] {
+            auto h = std::make_unique<CRCModel>(
+                bench::Crc(w, (0x42f0e1eba9ea3693ull & WidthMask(w)) | 1, ~0ull, reflected, ~0ull));
+            h->ForcePath(path);
+            return h;
+        };
+    };
+    row(
+        "CRC32 TCRC32MPEG msb-first", [] { return std::make_unique<TCRC32MPEG>(); }, true);
+    row(
+        "TCRC32ANY reflected", [] { return bench::MakeTableReflected(); }, true);
     for (unsigned w = 8; w <= 64; ++w)
-        for (bool reflected : {false, true}) {
-            const uint64_t poly = 0x42f0e1eba9ea3693ull & WidthMask(w);
+        for (bool reflected : {false, true})
             row("CRCModel w" + std::to_string(w) + (reflected ? " reflected" : " msb-first"),
-                [=] { return bench::MakeModel(w, poly | 1, reflected); });
-        }
+                model(w, reflected, CrcPath::Automatic), true);
     std::printf("lowest ratio to the peer: %.2f (4096-byte updates), %.2f (whole)\n", worst[0], worst[1]);
+    // What a processor with a narrower fold only would run, on this one.
+    for (CrcPath fold : {CrcPath::Folding, CrcPath::Folding256})
+        if (sumvane::crc::LoopSupported(fold))
+            for (unsigned w : {32u, 64u})
+                for (bool reflected : {false, true})
+                    row("  w" + std::to_string(w) + (reflected ? " reflected, " : " msb-first, ") +
+                            crc_loops::PathName(fold) + " forced",
+                        model(w, reflected, fold), false);
     return sink == 42 ? 1 : 0;  // keeps the results alive
 }
 
