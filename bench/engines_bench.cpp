@@ -258,10 +258,9 @@ int RunInCache(size_t kib, double peerChunk, double peerWhole) {
             return h;
         };
     };
-    row(
-        "CRC32 TCRC32MPEG msb-first", [] { return std::make_unique<TCRC32MPEG>(); }, true);
-    row(
-        "TCRC32ANY reflected", [] { return bench::MakeTableReflected(); }, true);
+    auto mpeg = [] { return std::make_unique<TCRC32MPEG>(); };
+    row("CRC32 TCRC32MPEG msb-first", mpeg, true);
+    row("TCRC32ANY reflected", bench::MakeTableReflected, true);
     for (unsigned w = 8; w <= 64; ++w)
         for (bool reflected : {false, true})
             row("CRCModel w" + std::to_string(w) + (reflected ? " reflected" : " msb-first"),

@@ -6,6 +6,31 @@
 
 namespace sumvane::crc {
 
+namespace {
+
+// The low `width` bits of v in reverse order, in a word of `bits` bits. Both
+// conversions run on every update of a reflected CRCModel; a 32-bit processor
+// reverses a 32-bit register in one word, and a byte swap saves three of the
+// six steps.
+uint64_t ReverseLow(uint64_t v, unsigned width, unsigned bits) {
+#if defined(__GNUC__) || defined(__clang__)
+    auto steps = [](auto x, auto m4, auto m2, auto m1) {
+        x = ((x >> 4) & m4) | ((x & m4) << 4);
+        x = ((x >> 2) & m2) | ((x & m2) << 2);
+        return ((x >> 1) & m1) | ((x & m1) << 1);
+    };
+    if (bits == 32)
+        return steps(__builtin_bswap32(static_cast<uint32_t>(v)), 0x0F0F0F0Fu, 0x33333333u, 0x55555555u) >>
+               (32 - width);
+    return steps(__builtin_bswap64(v), 0x0F0F0F0F0F0F0F0Full, 0x3333333333333333ull, 0x5555555555555555ull) >>
+           (64 - width);
+#else
+    return Reflect(v, 64) >> (64 - width);
+#endif
+}
+
+}  // namespace
+
 bool LoopSupported(CrcPath loop) {
     const cpu::Features& f = cpu::Probe();
     switch (loop) {
@@ -27,11 +52,11 @@ CrcPath WidestFold() {
 }
 
 uint64_t Kernel::FromModel(uint64_t m) const {
-    return reflected_ ? Reflect(m, 64) >> (64 - width_) : m << (bits_ - width_);
+    return reflected_ ? ReverseLow(m, width_, bits_) : m << (bits_ - width_);
 }
 
 uint64_t Kernel::ToModel(uint64_t w) const {
-    return reflected_ ? Reflect(w, 64) >> (64 - width_) : w >> (bits_ - width_);
+    return reflected_ ? ReverseLow(w, width_, bits_) : w >> (bits_ - width_);
 }
 
 namespace {
