@@ -125,7 +125,7 @@ void AddTimesGeometric(Poly& r, const Poly& a, size_t step, size_t terms) {
     for (size_t k = 0; k < terms; ++k) gf2::AddShifted(r, a, 8 * step * k);
 }
 
-bool FindPresetOf(const CrcParameters& p) {
+bool IsCatalogueEntry(const CrcParameters& p) {
     return FindPreset(p.width, p.poly, p.init, p.refin, p.refout, p.xorout) >= 0;
 }
 
@@ -158,7 +158,7 @@ public:
                 }
                 // One kernel per poly serves both output reflections.
                 searched[refin] = !refout;
-                Search(refin, refout, true);
+                Search(refin, refout);
                 continue;
             }
             unsigned ticks = 0;
@@ -195,7 +195,7 @@ public:
         // the least init; the CRCs by their first set.
         const auto key = [](const Found& f) {
             const CrcParameters& p = f.set;
-            return std::make_tuple(!FindPresetOf(p), p.init);
+            return std::make_tuple(!IsCatalogueEntry(p), p.init);
         };
         std::vector<std::tuple<bool, uint64_t>> first(classes_, std::make_tuple(true, ~uint64_t{0}));
         for (const Found& f : sets_) first[f.crc] = std::min(first[f.crc], key(f));
@@ -273,12 +273,12 @@ private:
     }
 
     // Every odd poly of the width, with refout from `refout` up to true.
-    void Search(bool refin, bool refout, bool upTo) {
+    void Search(bool refin, bool refout) {
         const uint64_t polys = uint64_t{1} << (w_ - 1);
         const unsigned share = refout ? 25 : 50;
         for (uint64_t k = 0; k < polys; ++k) {
             if (k % 64 == 0 && !Tick(base_ + static_cast<unsigned>(share * k / polys))) return;
-            Fit(2 * k + 1, refin, refout, upTo);
+            Fit(2 * k + 1, refin, refout, true);
         }
     }
 
