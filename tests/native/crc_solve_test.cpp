@@ -248,6 +248,28 @@ TEST(CrcSolve, TwoSamplesOfDifferentLengthsLeaveMostPolysOfTheWidth) {
                             " different CRCs) fit these 2 samples; keep one more sample of another length");
 }
 
+TEST(CrcSolve, SolvesForAnotherWidthThanTheValuesHold) {
+    // CRC-12/DECT values kept in 16-bit fields.
+    const vectors::CrcRow& row = vectors::CatalogueRow("CRC-12/DECT");
+    const CrcParameters dect = FromRow(row);
+    std::mt19937_64 rng(19);
+    std::vector<CrcSample> samples;
+    for (size_t n : {30, 30, 21, 12}) {
+        samples.push_back(SampleOf(dect, RandomBytes(rng, n)));
+        samples.back().width = 16;
+    }
+    SolveOptions options;
+    options.width = 12;
+    const SolveResult r = SolveCrc(samples, options);
+    ASSERT_EQ(r.status, SolveStatus::kSolved);
+    ASSERT_EQ(r.crcs, 1u);
+    EXPECT_TRUE(Same(r.sets[0], dect)) << Describe(r.sets[0]);
+    EXPECT_EQ(SolvedLines(r)[0].substr(SolvedLines(r)[0].size() - 14), " = CRC-12/DECT");
+    // A value that does not fit the width is no CRC of it.
+    samples[3].value |= 0x8000;
+    EXPECT_EQ(SolveCrc(samples, options).status, SolveStatus::kNoCrc);
+}
+
 TEST(CrcSolve, CancelEndsTheSolveAtOnce) {
     std::mt19937_64 rng(3);
     std::vector<CrcSample> samples;
