@@ -265,8 +265,8 @@ private:
                 skipped = true;
                 continue;
             }
-            f = gf2::Gcd(std::move(f), std::move(r));
-            if (!Tick(base_)) return {};
+            f = gf2::Gcd(std::move(f), std::move(r), [&] { return Tick(base_); });
+            if (cancelled_ || !Tick(base_)) return {};
         }
         if (f.empty() && skipped) tooLong_ = true;
         return f;

@@ -104,10 +104,11 @@ Poly Quotient(Poly a, const Poly& m) {
     return q;
 }
 
-Poly Gcd(Poly a, Poly b) {
-    while (!b.empty()) {
+Poly Gcd(Poly a, Poly b, const std::function<bool()>& tick) {
+    for (unsigned step = 1; !b.empty(); ++step) {
         Divide(a, b, nullptr);
         std::swap(a, b);
+        if (step % 256 == 0 && tick && !tick()) return {};
     }
     return a;
 }
@@ -259,7 +260,11 @@ Divisors DivisorsOfDegree(Poly f, unsigned degree, size_t limit, const std::func
                 return out;
             }
         }
-        smooth = Gcd(f, product);
+        smooth = Gcd(f, product, tick);
+        if (smooth.empty()) {
+            out.stopped = true;
+            return out;
+        }
     }
 
     // That part's irreducible factors, degree by degree.

@@ -30,7 +30,9 @@ Poly Mod(Poly a, const Poly& m);
 // a / m, where m divides a exactly (m not zero); the remainder is dropped.
 Poly Quotient(Poly a, const Poly& m);
 // The greatest common divisor, 1 for coprime polynomials; Gcd(a, 0) = a.
-Poly Gcd(Poly a, Poly b);
+// `tick`, when given, is called now and then (every 256 division steps) and
+// stops the work when it returns false: the answer is then zero.
+Poly Gcd(Poly a, Poly b, const std::function<bool()>& tick = {});
 
 // Multiplication modulo a fixed polynomial of degree 1 or more, a byte of the
 // multiplier a step: the multiple of the modulus that clears each byte
