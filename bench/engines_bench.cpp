@@ -27,6 +27,11 @@
 //   engines_bench --read PATH
 //       a bare loop of 4096-byte reads of the file that hashes nothing
 //       (ReadFile under Windows), three runs: `read: bytes=N seconds=S`
+//   engines_bench --solve [REPS]
+//       the CRC solver on samples of random bytes (3 of about 4 KiB for
+//       widths 32 and 64, 2 of different lengths for width 16, which it
+//       solves by trying every poly): milliseconds, medians of REPS runs
+//       (default 3), with what it found
 //   engines_bench --workbench [MiB] [REPS]
 //       the results window's checksum passes over MiB (default 64) of random
 //       bytes in memory, 4096-byte updates: Ctrl+I for a 16-bit and a 32-bit
@@ -50,6 +55,7 @@
 #include "workbench/answers.h"
 #include "workbench/checksum_pass.h"
 #include "workbench/clipboard_value.h"
+#include "workbench/crc_solve.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -452,6 +458,62 @@ int RunWorkbench(size_t size, int reps) {
     return sink == 42 ? 1 : 0;  // keeps the results alive
 }
 
+int RunSolve(int reps) {
+    using sumvane::workbench::CrcSample;
+    using sumvane::workbench::SolveStatus;
+    struct Case {
+        const char* name;
+        CrcParameters p;
+        std::vector<size_t> lengths;
+        double targetSeconds;  // 0: none
+    };
+    const CrcParameters ogg{32, 0x04c11db7, 0, 0, false, false};
+    const Case cases[] = {
+        {"32 bits (Ogg's CRC), 4096 4096 4000 bytes", ogg, {4096, 4096, 4000}, 1},
+        {"32 bits (Ogg's CRC), 4096 4000 3900 bytes", ogg, {4096, 4000, 3900}, 1},
+        {"32 bits (CRC-32/ISO-HDLC), 4096 4096 4000",
+         {32, 0x04c11db7, ~0ull, ~0ull, true, true},
+         {4096, 4096, 4000},
+         1},
+        {"32 bits (Ogg's CRC), 3 x 4096 bytes", ogg, {4096, 4096, 4096}, 0},
+        {"32 bits (Ogg's CRC), 4 samples 4096 4096 4000 4000", ogg, {4096, 4096, 4000, 4000}, 0},
+        {"64 bits (CRC-64/XZ), 4096 4096 4000 bytes",
+         {64, 0x42f0e1eba9ea3693, ~0ull, ~0ull, true, true},
+         {4096, 4096, 4000},
+         0},
+        {"16 bits (CRC-16/ARC), 4096 1024 bytes, search", {16, 0x8005, 0, 0, true, true}, {4096, 1024}, 2},
+        {"16 bits (CRC-16/ARC), 64 40 bytes, search", {16, 0x8005, 0, 0, true, true}, {64, 40}, 2},
+    };
+    const auto noise = RandomBytes(64 << 10);
+    std::printf("the CRC solver, medians of %d runs\n", reps);
+    std::printf("%-52s %10s %8s  %s\n", "samples", "ms", "target", "found");
+    for (const Case& c : cases) {
+        std::vector<CrcSample> samples;
+        size_t at = 0;
+        for (size_t n : c.lengths) {
+            std::vector<uint8_t> bytes(noise.begin() + static_cast<long>(at),
+                                       noise.begin() + static_cast<long>(at + n));
+            at += n;
+            samples.push_back({bytes, CrcValue(c.p, bytes.data(), bytes.size()), c.p.width});
+        }
+        sumvane::workbench::SolveResult r;
+        const double t = MedianSeconds(reps, [&] { r = sumvane::workbench::SolveCrc(samples); });
+        std::string found;
+        switch (r.status) {
+        case SolveStatus::kSolved:
+            found = std::to_string(r.count) + " sets, " + std::to_string(r.crcs) + " CRCs";
+            break;
+        case SolveStatus::kEqualLengthsOnly: found = std::to_string(r.count) + " polys, one length"; break;
+        default: found = "status " + std::to_string(static_cast<int>(r.status));
+        }
+        char target[16] = "";
+        if (c.targetSeconds) std::snprintf(target, sizeof(target), "%.0f", c.targetSeconds * 1e3);
+        std::printf("%-52s %10.1f %8s  %s\n", c.name, t * 1e3, target, found.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -461,6 +523,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "--in-cache"))
         return RunInCache(argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 64,
                           argc > 4 ? std::atof(argv[3]) : 0, argc > 4 ? std::atof(argv[4]) : 0);
+    if (argc >= 2 && !std::strcmp(argv[1], "--solve"))
+        return RunSolve(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
     if (argc >= 2 && !std::strcmp(argv[1], "--workbench"))
         return RunWorkbench((argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 64) << 20,
                             argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);

@@ -34,6 +34,18 @@ constexpr uint64_t FeedByte(uint64_t reg, uint64_t byte, unsigned width, uint64_
     return ShiftZeroBits(reg ^ (byte << (width - 8)), 8, width, poly);
 }
 
+// a times b modulo G = x^width + poly over GF(2), both of degree below the
+// width in the model's form (x^(width-1) in the top bit); width 1..64. That
+// is the register of `a` fed the bits of `b` as zero bits and sums.
+constexpr uint64_t MultiplyMod(uint64_t a, uint64_t b, unsigned width, uint64_t poly) {
+    uint64_t r = 0;
+    for (unsigned i = width; i-- > 0;) {
+        r = ShiftZeroBits(r, 1, width, poly);
+        if ((b >> i) & 1) r ^= a;
+    }
+    return r;
+}
+
 // Entry i (0..255) of the one-lookup-per-byte table in the working form of
 // crc_kernel.h, but with an unreflected register left in the low `width`
 // bits: the byte step from a zero register, for the byte that indexes entry i

@@ -53,3 +53,13 @@ uint64_t CrcResidue(unsigned width, uint64_t poly, bool refin, bool refout, uint
     const uint64_t reg = sumvane::crc::ShiftZeroBits(start, width, width, poly);
     return refin ? Reflect(reg, n) : reg;
 }
+
+uint64_t CrcValue(const CrcParameters& p, const void* data, size_t n) {
+    const uint64_t mask = WidthMask(p.width);
+    const auto kernel = sumvane::crc::MakeKernel(p.width, p.poly & mask, p.refin);
+    sumvane::crc::CrcPath ran;
+    const uint64_t reg = kernel->ToModel(kernel->Update(kernel->FromModel(p.init & mask),
+                                                        static_cast<const uint8_t*>(data), n, CrcPath::Automatic,
+                                                        ran));
+    return ((p.refout ? Reflect(reg, static_cast<int>(p.width)) : reg) ^ p.xorout) & mask;
+}

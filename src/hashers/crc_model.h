@@ -5,6 +5,7 @@
 // the processor allows (crc_kernel.h) over the same register.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -52,3 +53,7 @@ private:
 // reflected when refout, before the final XOR. Width 8..64; bits of poly and
 // xorout above the width are ignored.
 uint64_t CrcResidue(unsigned width, uint64_t poly, bool refin, bool refout, uint64_t xorout);
+
+// The value the CRC with these parameters gives over n bytes, as a number
+// (the text CRCModel makes, read back): the engine's fastest loop.
+uint64_t CrcValue(const CrcParameters& p, const void* data, size_t n);
