@@ -62,7 +62,8 @@
 // Nothing here fails or allocates except Values(), which returns a vector.
 // The sums are kept exact over runs of whole 32-bit words and reduced only
 // every MiB and when a value is read, so that one pass serves every family at
-// the speed of a plain byte-sum loop or better (docs/performance.md).
+// the speed of a plain byte-sum loop or better, near the speed of reading the
+// memory with AVX2 (docs/performance.md).
 #pragma once
 
 #include <cstddef>
@@ -104,13 +105,17 @@ inline constexpr size_t kNoFamily = static_cast<size_t>(-1);
 // sensitive), or kNoFamily.
 size_t FindFamily(std::string_view name);
 
-// Which loop takes the bulk of an update. Automatic takes SSE2 where the
-// processor has it (every x86-64 one; cpuid on i686) and the portable loop
-// otherwise; Sse2 without the processor's support runs the portable loop.
-// Every loop gives the same values; the choice is for tests and benchmarks.
-enum class Path : uint8_t { Automatic, Portable, Sse2 };
+// Which loop takes the bulk of an update. Automatic takes AVX2 where the
+// processor and the system have it, else SSE2 where the processor has it
+// (every x86-64 one; cpuid on i686), else the portable loop; a forced loop
+// the processor lacks runs the next one down (Avx2 runs SSE2, Sse2 the
+// portable loop). Every loop gives the same values; the choice is for tests
+// and benchmarks, and Loop() says which one runs.
+enum class Path : uint8_t { Automatic, Portable, Sse2, Avx2 };
 
 bool Sse2Supported();
+// The processor has AVX2 and the system saves its registers (cpuid and xgetbv).
+bool Avx2Supported();
 
 namespace detail {
 
@@ -140,13 +145,15 @@ public:
     uint64_t Value(size_t family) const;
     // The number of bytes fed so far.
     uint64_t Length() const { return length_; }
+    // The loop that takes the bulk of each update: Portable, Sse2 or Avx2.
+    Path Loop() const { return loop_; }
 
 private:
     void Add(const detail::DwordRun& run);
     void Reduce();
     void ValuesInto(uint64_t* out) const;
 
-    bool sse2_;
+    Path loop_;
     uint64_t length_ = 0;
     uint8_t tail_[4] = {};  // the bytes of a started dword
     unsigned tailSize_ = 0;

@@ -21,12 +21,13 @@ namespace cs = sumvane::checksum;
 namespace ref = checksum_reference;
 using Bytes = std::vector<uint8_t>;
 
-const cs::Path kPaths[] = {cs::Path::Portable, cs::Path::Sse2, cs::Path::Automatic};
+const cs::Path kPaths[] = {cs::Path::Portable, cs::Path::Sse2, cs::Path::Avx2, cs::Path::Automatic};
 
 inline std::string PathName(cs::Path p) {
     switch (p) {
     case cs::Path::Portable: return "portable";
     case cs::Path::Sse2: return cs::Sse2Supported() ? "SSE2" : "SSE2 (not supported here: portable)";
+    case cs::Path::Avx2: return cs::Avx2Supported() ? "AVX2" : "AVX2 (not supported here: SSE2)";
     default: return "automatic";
     }
 }
@@ -92,6 +93,32 @@ TEST(ChecksumFamilies, ListsEveryFamilyByItsPrintedNameAndWidth) {
     }
     for (const char* unknown : {"", "sum-8", "SUM-8 ", "SUM-64", "SUM-16/LE dwords", "CRC-32"})
         EXPECT_EQ(cs::FindFamily(unknown), cs::kNoFamily) << '"' << unknown << '"';
+}
+
+// ------------------------------------------------------------------ the loops
+
+// The processor checks against the compiler's own (which asks the system for
+// AVX2's registers too): a check that wrongly said no would leave the
+// families at half their speed, each loop still giving the right values.
+TEST(ChecksumFamilies, EachForcedPathRunsItsLoopWhereTheProcessorHasIt) {
+#if (defined(__i386__) || defined(__x86_64__)) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    EXPECT_EQ(cs::Sse2Supported(), __builtin_cpu_supports("sse2") != 0);
+    EXPECT_EQ(cs::Avx2Supported(), __builtin_cpu_supports("avx2") != 0);
+#endif
+    const cs::Path below = cs::Sse2Supported() ? cs::Path::Sse2 : cs::Path::Portable;
+    EXPECT_EQ(cs::CChecksumFamilies(cs::Path::Portable).Loop(), cs::Path::Portable);
+    EXPECT_EQ(cs::CChecksumFamilies(cs::Path::Sse2).Loop(), below);
+    const cs::Path best = cs::Avx2Supported() ? cs::Path::Avx2 : below;
+    EXPECT_EQ(cs::CChecksumFamilies(cs::Path::Avx2).Loop(), best);
+    EXPECT_EQ(cs::CChecksumFamilies(cs::Path::Automatic).Loop(), best);
+    std::printf("this processor runs the %s loop\n", PathName(best).c_str());
+}
+
+// Says so, as a skip, when the suites' forced AVX2 loop ran SSE2 instead.
+TEST(ChecksumFamilies, Avx2LoopIsTestedHere) {
+    if (!cs::Avx2Supported()) GTEST_SKIP() << "this processor or system lacks AVX2: the forced AVX2 loop ran SSE2";
+    EXPECT_EQ(cs::CChecksumFamilies(cs::Path::Avx2).Loop(), cs::Path::Avx2);
 }
 
 // ----------------------------------------------------------- published values
