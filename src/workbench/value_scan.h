@@ -18,13 +18,14 @@
 // everywhere (in zero fill) cannot fill memory.
 //
 // Speed: the bytes are checked at every (shortest value's width - 1)th
-// offset against the 16-bit pieces the values hold there, in a table that
-// stays in the first-level cache; a rare match is checked against a hash of
-// the values' first 4 bytes, and only then exactly. On
-// random bytes with a few hundred values of 4 and 8 bytes the pass runs at
-// several GB/s (docs/performance.md); 2-byte values make it check every
-// offset, and values with zero bytes make zero fill slower to pass. Up to a
-// few thousand values keep the table sparse.
+// offset against the 16-bit pieces the values hold there, in an 8 KiB bit
+// table that stays in the first-level cache; a rare match is checked against
+// a hash of the values' first 4 bytes, and only then exactly. On random bytes
+// with 200 values of 4 and 8 bytes that is about 4.5 GB/s natively and 2.8
+// under Wine (docs/performance.md). 2-byte values make it check every
+// offset; values with zero bytes make zero fill slower to pass; a few
+// thousand values of 4 bytes set a quarter of the table, and the scan slows
+// by the exact checks that lets through.
 //
 // Nothing fails after construction except by running out of memory (the
 // kept hits).
