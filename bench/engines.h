@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -164,6 +165,18 @@ inline uint64_t PlainByteSum(const uint8_t* d, size_t n) {
     return s;
 }
 
+// Reference: the bytes read 8 at a time and XORed, about the speed of
+// streaming them from memory, which bounds any one pass over them.
+inline uint64_t PlainWordXor(const uint8_t* d, size_t n) {
+    uint64_t x = 0;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        x ^= w;
+    }
+    return x;
+}
+
 inline std::vector<Subject> Subjects() {
     std::vector<Subject> s = {
         Hasher("TBaseCRC32 msb-first (CRC32)", [] { return std::make_unique<TCRC32MPEG>(); }),
@@ -183,6 +196,7 @@ inline std::vector<Subject> Subjects() {
         ChecksumFamilies("checksum families automatic", sumvane::checksum::Path::Automatic),
         ChecksumFamilies("checksum families portable", sumvane::checksum::Path::Portable),
         ChecksumFamilies("checksum families SSE2", sumvane::checksum::Path::Sse2),
+        ChecksumFamilies("checksum families AVX2", sumvane::checksum::Path::Avx2),
         {"baseline byte-wise table", [](const uint8_t* d, size_t n, size_t) { return PlainTableLoop(d, n); }},
         {"baseline byte-wise table msb",
          [](const uint8_t* d, size_t n, size_t) { return PlainTableLoopMsb(d, n); }},
@@ -195,6 +209,7 @@ inline std::vector<Subject> Subjects() {
         {"baseline bit-wise uint64_t",
          [](const uint8_t* d, size_t n, size_t) { return PlainBitLoop<uint64_t>(d, n, 0x42f0e1eba9ea3693ull); }},
         {"baseline byte sum", [](const uint8_t* d, size_t n, size_t) { return PlainByteSum(d, n); }},
+        {"baseline word xor (the read)", [](const uint8_t* d, size_t n, size_t) { return PlainWordXor(d, n); }},
     };
     return s;
 }

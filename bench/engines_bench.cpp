@@ -32,13 +32,15 @@
 //       widths 32 and 64, 2 of different lengths for width 16, which it
 //       solves by trying every poly): milliseconds, medians of REPS runs
 //       (default 3), with what it found
-//   engines_bench --workbench [MiB] [REPS]
+//   engines_bench --workbench [MiB] [REPS] [FILE_MiB]
 //       the results window's checksum passes over MiB (default 64) of random
 //       bytes in memory, 4096-byte updates: Ctrl+I for a 16-bit and a 32-bit
 //       value, Ctrl+F with its FindStoredLines, the engines' construction
 //       alone, FindStoredLines alone over ranges of several lengths, and the
-//       bare CRC-32/ISO-HDLC engine as the reference; medians of REPS runs
-//       (default 3)
+//       bare CRC-32/ISO-HDLC engine as the reference; the value scanner over
+//       a file of FILE_MiB (default MiB; the range is its first MiB) for 200
+//       random values and for the 32- and 64-bit values of a Ctrl+F pass;
+//       medians of REPS runs (default 3)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -56,6 +58,7 @@
 #include "workbench/checksum_pass.h"
 #include "workbench/clipboard_value.h"
 #include "workbench/crc_solve.h"
+#include "workbench/value_scan.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -357,8 +360,10 @@ void FeedPass(CChecksumPass& pass, const std::vector<uint8_t>& data, size_t leng
     for (size_t at = 0; at < length; at += kChunk) pass.Update(data.data() + at, std::min(kChunk, length - at));
 }
 
-int RunWorkbench(size_t size, int reps) {
-    const auto data = RandomBytes(size);
+int RunWorkbench(size_t size, int reps, size_t fileSize) {
+    // The file; the range is its first `size` bytes.
+    fileSize = std::max(size, fileSize);
+    const auto data = RandomBytes(fileSize);
     const uint64_t start = 0x1000, margin = 0x1000;
     const Surroundings around = Around(RandomBytes(144), start, size, margin);
     uint64_t sink = 0;
@@ -423,13 +428,60 @@ int RunWorkbench(size_t size, int reps) {
         });
     };
     const double i16 = row("Ctrl+I pass, 0x906e (16 bits)", c16, "", identify(v16));
-    row("Ctrl+I pass, 0xcbf43926 (32 bits)", c32, "", identify(v32));
+    const double i32 = row("Ctrl+I pass, 0xcbf43926 (32 bits)", c32, "", identify(v32));
     const double f = row("Ctrl+F pass + FindStoredLines", all, ", tail 8", MedianSeconds(reps, [&] {
                              CChecksumPass pass(AllChecksums(), size, 8);
                              FeedPass(pass, data, size);
                              sink += FindStoredLines(pass, start, size, around).size();
                          }));
-    std::printf("Ctrl+F / Ctrl+I (16 bits): %.2f (target at most 3)\n", f / i16);
+    std::printf("Ctrl+F / Ctrl+I (16 bits): %.2f (target at most 3); Ctrl+F / Ctrl+I (32 bits): %.2f\n", f / i16,
+                f / i32);
+
+    // The scan of the whole file for stored values: 200 random values of 4
+    // and 8 bytes, and the values a Ctrl+F pass over the range would look
+    // for everywhere (every CRC of 32 and 64 bits and ADLER-32 at each of the
+    // pass's lengths, each CRC also without its final xor).
+    using sumvane::workbench::CValueScanner;
+    using sumvane::workbench::ScanValue;
+    auto scan = [&](const std::vector<ScanValue>& values, size_t piece) {
+        return MedianSeconds(reps, [&] {
+            CValueScanner s(values);
+            for (size_t at = 0; at < fileSize; at += piece)
+                s.Update(data.data() + at, std::min(piece, fileSize - at));
+            sink += s.Hits().size();
+        });
+    };
+    std::vector<ScanValue> random, stored;
+    const auto seed = RandomBytes(200 * 8);
+    for (size_t i = 0; i < 200; ++i) {
+        uint64_t v;
+        std::memcpy(&v, seed.data() + 8 * i, 8);
+        random.push_back({v * 0x9E3779B97F4A7C15ull + 1, i % 2 ? 8u : 4u});  // not the data's own first bytes
+    }
+    {
+        CChecksumPass pass(all, size, 8);
+        FeedPass(pass, data, size);
+        for (size_t i = 0; i < all.size(); ++i) {
+            const Checksum& c = all[i];
+            if ((c.width != 32 && c.width != 64) || (!c.IsCrc() && c.name != "ADLER-32")) continue;
+            for (unsigned less = 0; less <= pass.Tail(); ++less) {
+                stored.push_back({pass.Value(i, less), c.width / 8});
+                if (c.IsCrc()) stored.push_back({~pass.Value(i, less), c.width / 8});
+            }
+        }
+    }
+    std::printf("\nvalue scan of the whole file, %zu MiB:\n", fileSize >> 20);
+    auto scanRow = [&](const char* name, const std::vector<ScanValue>& values, size_t piece) {
+        const double t = scan(values, piece);
+        std::printf("  %-44s %4zu values %8zu-byte updates %10.3f ms %9.1f MB/s\n", name, values.size(), piece,
+                    t * 1e3, fileSize / t / 1e6);
+        std::fflush(stdout);
+        return t;
+    };
+    scanRow("200 random values of 4 and 8 bytes", random, kChunk);
+    scanRow("200 random values of 4 and 8 bytes", random, size_t{1} << 20);
+    const double wide = scanRow("Ctrl+F's values of 32 and 64 bits", stored, kChunk);
+    std::printf("(Ctrl+F + the scan of the whole file) / Ctrl+I (32 bits): %.2f\n", (f + wide) / i32);
 
     // Construction alone and FindStoredLines alone are far shorter: more runs.
     const int shortReps = std::max(reps, 101);
@@ -527,7 +579,8 @@ int main(int argc, char** argv) {
         return RunSolve(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
     if (argc >= 2 && !std::strcmp(argv[1], "--workbench"))
         return RunWorkbench((argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 64) << 20,
-                            argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
+                            argc > 3 ? std::max(1, std::atoi(argv[3])) : 3,
+                            (argc > 4 ? static_cast<size_t>(std::max(1, std::atoi(argv[4]))) : 0) << 20);
     if (argc >= 4 && !std::strcmp(argv[1], "--file"))
         return RunFile(argv[2], std::strtoul(argv[3], nullptr, 0), argc > 4 ? std::atoi(argv[4]) : 3);
     const size_t mib = argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 64;

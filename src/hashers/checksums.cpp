@@ -8,12 +8,19 @@
 #include <emmintrin.h>
 #if defined(__GNUC__) || defined(__clang__)
 #include <cpuid.h>
+#include <immintrin.h>
+// The AVX2 loop is built for AVX2 alone, and runs only where the processor
+// and the system have it.
+#define SUMVANE_AVX2 1
 #if defined(__i386__)
 // Only this loop uses the instructions, so the module still runs on an i686
-// without them; 32-bit Windows aligns the stack to 4 bytes, the spills need 16.
+// without them; 32-bit Windows aligns the stack to 4 bytes, the spills need 16
+// (32 for AVX2).
 #define SUMVANE_SSE2_TARGET __attribute__((target("sse2"), force_align_arg_pointer))
+#define SUMVANE_AVX2_TARGET __attribute__((target("avx2"), force_align_arg_pointer))
 #else
 #define SUMVANE_SSE2_TARGET
+#define SUMVANE_AVX2_TARGET __attribute__((target("avx2")))
 #endif
 #else
 #include <intrin.h>
@@ -176,6 +183,99 @@ SUMVANE_SSE2_TARGET DwordRun Sse2Run(const uint8_t* p, size_t dwords) {
     return r;
 }
 
+#ifdef SUMVANE_AVX2
+
+// Sse2Run's loop in the eight lanes of an AVX2 vector: eight dwords a step,
+// `dwords` at most 8 * kLaneSteps; lane j of step u lies 8(steps - u) - j
+// dwords from the end.
+SUMVANE_AVX2_TARGET DwordRun Avx2Run(const uint8_t* p, size_t dwords) {
+    constexpr size_t kGroup = 22;
+    const size_t steps = dwords / 8;
+    const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i x = zero;
+    __m256i sums[4] = {zero, zero, zero, zero};
+    __m256i weighted[4] = {zero, zero, zero, zero};
+    __m256i earlier[4] = {zero, zero, zero, zero};
+    __m256i beforeShort[4] = {zero, zero, zero, zero};
+    size_t shortSteps = 0;
+    for (size_t done = 0; done < steps;) {
+        const size_t n = steps - done < kGroup ? steps - done : kGroup;
+        // Whole 16-bit words are summed, and the high bytes alone: the low
+        // bytes' sums are then the difference, exact as they fit 16 bits.
+        // That and the group's own XOR keep every sum in a register on i686.
+        __m256i s = zero, t = zero, s13 = zero, t13 = zero, xg = zero;
+#if defined(__i386__)
+        // The same loop as below, written out: i686 has eight vector
+        // registers, these sums and the word need seven, and the compiler
+        // keeps one sum in memory otherwise, at two thirds of the speed.
+        const uint8_t* const end = p + 32 * n;
+        __asm__(
+            "1:\n\t"
+            "vmovdqu (%[p]), %%ymm0\n\t"
+            "vpxor %%ymm0, %[xg], %[xg]\n\t"
+            "vpaddw %%ymm0, %[s], %[s]\n\t"
+            "vpsrlw $8, %%ymm0, %%ymm0\n\t"
+            "vpaddw %[s], %[t], %[t]\n\t"
+            "vpaddw %%ymm0, %[s13], %[s13]\n\t"
+            "vpaddw %[s13], %[t13], %[t13]\n\t"
+            "add $32, %[p]\n\t"
+            "cmp %[end], %[p]\n\t"
+            "jne 1b"
+            : [p] "+r"(p), [xg] "+x"(xg), [s] "+x"(s), [t] "+x"(t), [s13] "+x"(s13), [t13] "+x"(t13)
+            : [end] "r"(end)
+            : "xmm0", "cc", "memory");
+#else
+        for (size_t i = 0; i < n; ++i, p += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            xg = _mm256_xor_si256(xg, v);
+            s = _mm256_add_epi16(s, v);
+            s13 = _mm256_add_epi16(s13, _mm256_srli_epi16(v, 8));
+            t = _mm256_add_epi16(t, s);
+            t13 = _mm256_add_epi16(t13, s13);
+        }
+#endif
+        const __m256i s02 = _mm256_sub_epi16(s, _mm256_slli_epi16(s13, 8));
+        const __m256i t02 = _mm256_sub_epi16(t, _mm256_slli_epi16(t13, 8));
+        for (int k = 0; k < 4; ++k) {
+            if (n == kGroup) earlier[k] = _mm256_add_epi32(earlier[k], sums[k]);
+            else beforeShort[k] = sums[k];
+        }
+        if (n < kGroup) shortSteps = n;
+        x = _mm256_xor_si256(x, xg);
+        sums[0] = _mm256_add_epi32(sums[0], _mm256_and_si256(s02, lowHalves));
+        sums[1] = _mm256_add_epi32(sums[1], _mm256_and_si256(s13, lowHalves));
+        sums[2] = _mm256_add_epi32(sums[2], _mm256_srli_epi32(s02, 16));
+        sums[3] = _mm256_add_epi32(sums[3], _mm256_srli_epi32(s13, 16));
+        weighted[0] = _mm256_add_epi32(weighted[0], _mm256_and_si256(t02, lowHalves));
+        weighted[1] = _mm256_add_epi32(weighted[1], _mm256_and_si256(t13, lowHalves));
+        weighted[2] = _mm256_add_epi32(weighted[2], _mm256_srli_epi32(t02, 16));
+        weighted[3] = _mm256_add_epi32(weighted[3], _mm256_srli_epi32(t13, 16));
+        done += n;
+    }
+    DwordRun r;
+    r.dwords = 8 * steps;
+    for (int k = 0; k < 4; ++k) {
+        uint32_t s[8], t[8], e[8], b[8];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s), sums[k]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), weighted[k]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(e), earlier[k]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b), beforeShort[k]);
+        for (unsigned j = 0; j < 8; ++j) {
+            const uint64_t lane = t[j] + kGroup * uint64_t{e[j]} + shortSteps * uint64_t{b[j]};
+            r.bytes[k] += s[j];
+            r.weighted[k] += 8 * lane - j * uint64_t{s[j]};
+        }
+    }
+    uint64_t xs[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs), x);
+    r.xored = xs[0] ^ xs[1] ^ xs[2] ^ xs[3];
+    if (dwords % 8) Append(r, PortableRun(p, dwords % 8));
+    return r;
+}
+
+#endif
+
 bool AskCpu() {
 #if defined(__x86_64__) || defined(_M_X64)
     return true;
@@ -190,10 +290,37 @@ bool AskCpu() {
 #endif
 }
 
+#ifdef SUMVANE_AVX2
+
+// AVX2: the processor's cpuid bit and the system's saving of the ymm
+// registers on a switch (OSXSAVE, then XCR0's SSE and AVX state bits).
+bool AskCpuAvx2() {
+    unsigned eax, ebx, ecx, edx;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !((ecx >> 27) & 1) || !((ecx >> 28) & 1)) return false;
+    unsigned lo, hi;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 6) != 6) return false;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    return (ebx >> 5) & 1;
+}
+
+#endif
+
 #endif
 
 // (x - y) mod m for x, y below m.
 uint32_t SubMod(uint32_t x, uint64_t y, uint32_t m) { return static_cast<uint32_t>((x + m - y % m) % m); }
+
+// RFC 1071 from the exact sums of the bytes at even and odd offsets: the
+// end-around carry sum of the big-endian words is their plain sum S reduced
+// modulo 0xFFFF (2^16 is 1 there), except that a non-zero S that is a
+// multiple of 0xFFFF sums to 0xFFFF, not 0: only zero words sum to 0.
+uint64_t InternetChecksum(uint64_t even, uint64_t odd) {
+    constexpr uint64_t m = 0xFFFF;
+    const uint64_t r = ((even % m) * 256 + odd % m) % m;
+    const uint64_t sum = r ? r : (even | odd ? m : 0);
+    return m - sum;
+}
 
 uint64_t Mask(unsigned width) { return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1; }
 
@@ -208,13 +335,33 @@ bool Sse2Supported() {
 #endif
 }
 
+bool Avx2Supported() {
+#ifdef SUMVANE_AVX2
+    static const bool supported = AskCpuAvx2();
+    return supported;
+#else
+    return false;
+#endif
+}
+
 size_t FindFamily(std::string_view name) {
     for (size_t i = 0; i < kFamilyCount; ++i)
         if (name == kFamilies[i].name) return i;
     return kNoFamily;
 }
 
-CChecksumFamilies::CChecksumFamilies(Path path) : sse2_(path != Path::Portable && Sse2Supported()) {}
+namespace {
+
+// The loop a forced path runs on this processor: the next one down that it has.
+Path LoopFor(Path path) {
+    if (path == Path::Portable) return Path::Portable;
+    if ((path == Path::Automatic || path == Path::Avx2) && Avx2Supported()) return Path::Avx2;
+    return Sse2Supported() ? Path::Sse2 : Path::Portable;
+}
+
+}  // namespace
+
+CChecksumFamilies::CChecksumFamilies(Path path) : loop_(LoopFor(path)) {}
 
 void CChecksumFamilies::Update(const void* data, size_t length) {
     if (!length) return;
@@ -230,14 +377,18 @@ void CChecksumFamilies::Update(const void* data, size_t length) {
         Add(OneDword(tail_));
         tailSize_ = 0;
     }
-    const size_t most = sse2_ ? 4 * kLaneSteps : 2 * kLaneSteps;
+    const size_t most = (loop_ == Path::Avx2 ? 8 : loop_ == Path::Sse2 ? 4 : 2) * kLaneSteps;
     for (size_t dwords = length / 4; dwords;) {
         const size_t n = dwords < most ? dwords : most;
-#ifdef SUMVANE_SSE2
-        Add(sse2_ ? Sse2Run(p, n) : PortableRun(p, n));
-#else
-        Add(PortableRun(p, n));
+        switch (loop_) {
+#ifdef SUMVANE_AVX2
+        case Path::Avx2: Add(Avx2Run(p, n)); break;
 #endif
+#ifdef SUMVANE_SSE2
+        case Path::Sse2: Add(Sse2Run(p, n)); break;
+#endif
+        default: Add(PortableRun(p, n)); break;
+        }
         p += 4 * n;
         dwords -= n;
     }
@@ -346,6 +497,7 @@ void CChecksumFamilies::ValuesInto(uint64_t* out) const {
     *out++ = uint64_t{f.fletcher16_[1]} << 8 | f.fletcher16_[0];
     *out++ = uint64_t{f.fletcher32_[1]} << 16 | f.fletcher32_[0];
     *out++ = uint64_t{f.fletcher64_[1]} << 32 | f.fletcher64_[0];
+    *out++ = InternetChecksum(even, odd);
 }
 
 std::vector<uint64_t> CChecksumFamilies::Values() const {

@@ -29,10 +29,27 @@
 //                              words, sum2 = the sum of sum1 after each word,
 //                              both from 0 and kept below the modulus;
 //                              sum2 << width/2 | sum1 (0 for no bytes)
+//   INTERNET-16/BE words (RFC 1071)
+//                              the Internet checksum: the ones' complement of
+//                              the ones'-complement sum of the big-endian
+//                              16-bit words, which adds each carry out of the
+//                              top bit back in at the bottom (so the sum is
+//                              0 only for no or all-zero words, else 1 to
+//                              0xFFFF); 0xFFFF for no bytes. Unlike "SUM-16/BE
+//                              words, ones' complement", ~(sum mod 2^16), which
+//                              drops the carries: the two differ whenever the
+//                              words' sum reaches 2^16. The sum is the same in
+//                              either byte order but for its two bytes
+//                              swapped, also with a lone last byte (the high
+//                              byte of a big-endian word, the low byte of a
+//                              little-endian one), so the little-endian
+//                              reading is this value with its bytes swapped,
+//                              which the workbench tries with every value.
 //
 // kFamilies lists them in the order Values() returns them. Checks: ADLER-32
 // of "Wikipedia" is 0x11E60398; FLETCHER-16, -32 and -64 of "abcde" are
-// 0xC8F0, 0xF04FC729 and 0xC8C6C527646362C6.
+// 0xC8F0, 0xF04FC729 and 0xC8C6C527646362C6; the Internet checksum of
+// 00 01 F2 03 F4 F5 F6 F7 (RFC 1071's example, sum 0xDDF2) is 0x220D.
 //
 // Usage: construct, Update with the range's bytes in order in pieces of any
 // size (zero included; how the range is split never changes a value), then
@@ -45,7 +62,8 @@
 // Nothing here fails or allocates except Values(), which returns a vector.
 // The sums are kept exact over runs of whole 32-bit words and reduced only
 // every MiB and when a value is read, so that one pass serves every family at
-// the speed of a plain byte-sum loop or better (docs/performance.md).
+// the speed of a plain byte-sum loop or better, near the speed of reading the
+// memory with AVX2 (docs/performance.md).
 #pragma once
 
 #include <cstddef>
@@ -77,6 +95,7 @@ inline constexpr Family kFamilies[] = {
     {"FLETCHER-16", 16},
     {"FLETCHER-32", 32},
     {"FLETCHER-64", 64},
+    {"INTERNET-16/BE words (RFC 1071)", 16},
 };
 // clang-format on
 inline constexpr size_t kFamilyCount = std::size(kFamilies);
@@ -86,13 +105,17 @@ inline constexpr size_t kNoFamily = static_cast<size_t>(-1);
 // sensitive), or kNoFamily.
 size_t FindFamily(std::string_view name);
 
-// Which loop takes the bulk of an update. Automatic takes SSE2 where the
-// processor has it (every x86-64 one; cpuid on i686) and the portable loop
-// otherwise; Sse2 without the processor's support runs the portable loop.
-// Every loop gives the same values; the choice is for tests and benchmarks.
-enum class Path : uint8_t { Automatic, Portable, Sse2 };
+// Which loop takes the bulk of an update. Automatic takes AVX2 where the
+// processor and the system have it, else SSE2 where the processor has it
+// (every x86-64 one; cpuid on i686), else the portable loop; a forced loop
+// the processor lacks runs the next one down (Avx2 runs SSE2, Sse2 the
+// portable loop). Every loop gives the same values; the choice is for tests
+// and benchmarks, and Loop() says which one runs.
+enum class Path : uint8_t { Automatic, Portable, Sse2, Avx2 };
 
 bool Sse2Supported();
+// The processor has AVX2 and the system saves its registers (cpuid and xgetbv).
+bool Avx2Supported();
 
 namespace detail {
 
@@ -122,19 +145,21 @@ public:
     uint64_t Value(size_t family) const;
     // The number of bytes fed so far.
     uint64_t Length() const { return length_; }
+    // The loop that takes the bulk of each update: Portable, Sse2 or Avx2.
+    Path Loop() const { return loop_; }
 
 private:
     void Add(const detail::DwordRun& run);
     void Reduce();
     void ValuesInto(uint64_t* out) const;
 
-    bool sse2_;
+    Path loop_;
     uint64_t length_ = 0;
     uint8_t tail_[4] = {};  // the bytes of a started dword
     unsigned tailSize_ = 0;
     detail::DwordRun pending_;  // dwords since the last reduction
     // Up to the last reduction:
-    uint64_t byteSums_[4] = {};  // modulo 2^64, which keeps every sum of 32 bits or fewer exact
+    uint64_t byteSums_[4] = {};  // exact below 2^56 bytes; beyond, sums of 32 bits or fewer stay exact
     uint64_t xored_ = 0;
     uint32_t adlerA_ = 1, adlerB_ = 0;
     uint32_t fletcher16_[2] = {}, fletcher32_[2] = {}, fletcher64_[2] = {};  // sum1, sum2

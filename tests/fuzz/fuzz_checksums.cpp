@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::vector<uint64_t> expected = checksum_reference::Values(msg, n);
-    for (cs::Path path : {cs::Path::Portable, cs::Path::Sse2, cs::Path::Automatic}) {
+    for (cs::Path path : {cs::Path::Portable, cs::Path::Sse2, cs::Path::Avx2, cs::Path::Automatic}) {
         cs::CChecksumFamilies whole(path);
         whole.Update(msg, n);
         FUZZ_CHECK(whole.Values() == expected);

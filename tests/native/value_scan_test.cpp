@@ -1,0 +1,2 @@
+// The value scanner suites, natively (sanitizers).
+#include "value_scan_suites.h"

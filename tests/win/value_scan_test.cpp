@@ -1,0 +1,2 @@
+// The value scanner suites under Wine (the i686 loop).
+#include "value_scan_suites.h"
