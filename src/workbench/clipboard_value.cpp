@@ -69,9 +69,8 @@ std::vector<std::string> Split(const std::string& s, const char* separators) {
 // One reading of lower-case hex digits. A number wider than 64 bits only by
 // its leading zeros is cut to 16 digits: the zeros say nothing of its width.
 std::optional<ReadValue> Reading(std::string digits, bool zerosImplied, std::string note = {}) {
-    size_t zeros = 0;
-    while (digits.size() - zeros > 16 && digits[zeros] == '0') ++zeros;
-    digits.erase(0, zeros);
+    const size_t significant = digits.size() - std::min(digits.find_first_not_of('0'), digits.size());
+    if (digits.size() > 16 && significant <= 16) digits.erase(0, digits.size() - 16);
     if (digits.empty() || digits.size() > kMaxDigits) return std::nullopt;
     ReadValue v;
     v.digits = std::move(digits);

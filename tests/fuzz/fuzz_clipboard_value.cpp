@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        IsLowerHex(echo.substr(7)));
         }
         if (v.width) FUZZ_CHECK(v.width >= 8 && v.width <= 64 && (v.width + 3) / 4 == v.digits.size());
-        if (v.digits.size() > 16) FUZZ_CHECK(v.digits[0] != '0');  // leading zeros never widen a number
+        // Leading zeros never widen a number; a longer value keeps its digits.
+        if (v.digits.size() > 16) FUZZ_CHECK(v.digits.find_first_not_of('0') < v.digits.size() - 16);
 
         // The results of a run: a digest, a CRC in the module's form, and the
         // value itself written both ways, so the comparison meets a match.

@@ -130,6 +130,9 @@ TEST(ParseClipboardValue, ValuesAsToolsPrintThem) {
         // Leading zeros never make a number wider than 64 bits.
         {"0x0000000000cbf43926", "00000000cbf43926"},
         {"00 00 00 00 00 00 00 00 00 cb", "00000000000000cb"},
+        {"0x000000000000000000", "0000000000000000"},
+        {"0d41d8cd98f00b204e9800998ecf8427", "0d41d8cd98f00b204e9800998ecf8427"},  // a digest keeps its zeros
+        {"00d41d8cd98f00b204", "d41d8cd98f00b204"},
         // Checksum files, with a value of any length; SFV.
         {"4b37  file.bin", "4b37"},
         {"4b37 *file.bin", "4b37"},
