@@ -79,8 +79,8 @@ void RunSteps(const sumvane::host::HostFileInfo& info) {
     for (auto& h : hashers) h->Finish();
     CHashReport report(hashers, info.path, r.start, r.length);
     ResultsQuestions questions;
-    questions.identify = [&info, &r, &evidence](HWND window, const ReadValue& value) {
-        return IdentifyInRange(window, info.path, r.start, r.length, evidence, value);
+    questions.identify = [&info, &r, &evidence](HWND window, const std::vector<ReadValue>& readings) {
+        return IdentifyInRange(window, info.path, r.start, r.length, evidence, readings);
     };
     questions.find = [&info, &r, &evidence](HWND window) {
         return FindInRange(window, info.path, r.start, r.length, evidence);

@@ -11,7 +11,7 @@
 
 #include "workbench/identify.h"
 
-// Ctrl+I: the checksums that could have made `value` computed over the bytes
+// Ctrl+I: the checksums that could have made the readings of a value computed over the bytes
 // the results came from (see IdentifyOverEvidence). `evidence` is what the
 // run's pass over `start` and `length` of `path` gathered: kept bytes are
 // used without opening the file; else the range is read again in one pass,
@@ -20,7 +20,7 @@
 // dialog; failures are thrown.
 std::optional<std::vector<sumvane::workbench::Answer>> IdentifyInRange(
     HWND owner, const char* path, uint64_t start, uint64_t length,
-    const sumvane::workbench::RangeEvidence& evidence, const sumvane::workbench::ReadValue& value);
+    const sumvane::workbench::RangeEvidence& evidence, const std::vector<sumvane::workbench::ReadValue>& readings);
 
 // Ctrl+F: every checksum over the same bytes under the same rules, then the
 // places around the range read from the file as it is now (see

@@ -37,8 +37,9 @@ std::vector<uint8_t> ReadAt(const char* path, uint64_t at, uint64_t n) {
 }  // namespace
 
 std::optional<std::vector<Answer>> IdentifyInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
-                                                   const RangeEvidence& evidence, const ReadValue& value) {
-    return IdentifyOverEvidence(value, start, length, evidence, ReadAgain(owner, path, start, length));
+                                                   const RangeEvidence& evidence,
+                                                   const std::vector<ReadValue>& readings) {
+    return IdentifyOverEvidence(readings, start, length, evidence, ReadAgain(owner, path, start, length));
 }
 
 std::optional<std::vector<Answer>> FindInRange(HWND owner, const char* path, uint64_t start, uint64_t length,

@@ -23,10 +23,3 @@ std::string ClipboardReference(const char* data, size_t size) {
     const size_t last = text.find_last_not_of(kTrimmed);
     return text.substr(first, last - first + 1);
 }
-
-std::string ClipboardValueText(const char* data, size_t size) {
-    if (!data) return {};
-    const size_t scan = std::min<size_t>(size, 65536);
-    const void* zero = std::memchr(data, 0, scan);
-    return std::string(data, zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : scan);
-}

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "workbench/clipboard_value.h"
+
 // The reference text from raw clipboard data of `size` bytes: the text ends at
 // its first zero byte or at the end of the data, whichever comes first; one of
 // 512 characters or more gives the empty text; otherwise it is returned with
@@ -19,14 +21,11 @@ std::string ClipboardReference(const char* data, size_t size);
 // memory makes it throw.
 std::string ReadClipboardText();
 
-// The text a copied value is read from, out of raw clipboard data of `size`
-// bytes: up to its first zero byte, the end of the data or 65536 bytes,
-// whichever comes first, untrimmed. Never reads past `size`.
-std::string ClipboardValueText(const char* data, size_t size);
-
-// The clipboard's 8-bit text through ClipboardValueText, or the empty text
-// when there is none or it cannot be opened or locked.
-std::string ReadClipboardValueText();
+// The value on the clipboard, read from its 8-bit text by
+// ParseClipboardData: kNoText when it holds no text or it cannot be locked,
+// kBusy when another program holds it open for longer than a few short
+// tries. Only running out of memory makes it throw.
+sumvane::workbench::ClipboardValue ReadClipboardValue();
 
 // Native builds only: what ReadClipboardText finds there (nullopt: no text).
 void SetNativeClipboardForTesting(std::optional<std::string> data);

@@ -14,7 +14,7 @@ std::string ReadClipboardText() {
     return ClipboardReference(g_clipboard->data(), g_clipboard->size());
 }
 
-std::string ReadClipboardValueText() {
+sumvane::workbench::ClipboardValue ReadClipboardValue() {
     if (!g_clipboard) return {};
-    return ClipboardValueText(g_clipboard->data(), g_clipboard->size());
+    return sumvane::workbench::ParseClipboardData(g_clipboard->data(), g_clipboard->size());
 }

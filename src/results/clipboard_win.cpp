@@ -6,6 +6,15 @@ namespace {
 
 struct ClipboardScope {
     bool open = ::OpenClipboard(nullptr) != FALSE;
+    ClipboardScope() = default;
+    // Up to `tries` opens a millisecond apart: a program that looks at every
+    // new clipboard holds it open only that long.
+    explicit ClipboardScope(int tries) {
+        for (int i = 1; !open && i < tries; ++i) {
+            ::Sleep(1);
+            open = ::OpenClipboard(nullptr) != FALSE;
+        }
+    }
     ~ClipboardScope() {
         if (open) ::CloseClipboard();
     }
@@ -39,4 +48,17 @@ std::string ReadClipboardWith(std::string (*read)(const char*, size_t)) {
 
 std::string ReadClipboardText() { return ReadClipboardWith(ClipboardReference); }
 
-std::string ReadClipboardValueText() { return ReadClipboardWith(ClipboardValueText); }
+sumvane::workbench::ClipboardValue ReadClipboardValue() {
+    using sumvane::workbench::ClipboardValue;
+    ClipboardScope clipboard(10);
+    if (!clipboard.open) {
+        ClipboardValue busy;
+        busy.kind = ClipboardValue::Kind::kBusy;
+        return busy;
+    }
+    const HGLOBAL memory = static_cast<HGLOBAL>(::GetClipboardData(CF_TEXT));
+    if (!memory) return {};
+    GlobalLockScope lock(memory);
+    if (!lock.data) return {};
+    return sumvane::workbench::ParseClipboardData(lock.data, ::GlobalSize(memory));
+}

@@ -24,11 +24,12 @@
 // What the window's answer keys ask of the run behind the results; each gives
 // the answers shown after the results, or nothing when the user cancelled.
 // `window` is the results window, the owner of any dialog they show.
-// identify: the checksums that give `value` (up to 64 bits, equal to none of
-// the results shown) over the report's range, after "MATCH: ".
+// identify: the checksums that give the readings of the clipboard's value
+// (IdentifyOverEvidence; equal to none of the results shown) over the
+// report's range, after "MATCH: ".
 // find: where a checksum of the report's range is stored, after "FOUND: ".
 using IdentifyFn = std::function<std::optional<std::vector<sumvane::workbench::Answer>>(
-    HWND window, const sumvane::workbench::ReadValue& value)>;
+    HWND window, const std::vector<sumvane::workbench::ReadValue>& readings)>;
 using FindFn = std::function<std::optional<std::vector<sumvane::workbench::Answer>>(HWND window)>;
 
 // Makes catalogue row `presetRow` the CRC<T> of the next runs, in the run's

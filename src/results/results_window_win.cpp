@@ -153,31 +153,62 @@ void ShowAnswer(HWND window, const char* label, std::vector<Answer> answers) {
     if (!g_notes.empty()) ShowLastParagraphs(::GetDlgItem(window, IDC_RESULTS_TEXT), g_notes.size());
 }
 
+// The results shown, each CRC result with the catalogue row it is.
+std::vector<ShownResult> ShownResultsOf(const CHashReport& report) {
+    std::vector<ShownResult> shown;
+    for (const auto& h : report.Hashers()) {
+        ShownResult r{h->GetName(), h->GetResult()};
+        r.preset = ShownCrcPreset(r.name, CurrentSettings);
+        shown.push_back(std::move(r));
+    }
+    return shown;
+}
+
 // The clipboard is read afresh; the report's own reference, and so the
 // highlight, stay as they were. A value that one of the results shown
 // equals needs no pass over the range.
 void IdentifyClipboardValue(HWND window) {
     const CHashReport* report = ReportOf(window);
     if (!report) return;
-    const ClipboardValue clip = ParseClipboardValue(ReadClipboardValueText());
+    const ClipboardValue clip = ReadClipboardValue();
     Lines lines;
     switch (clip.kind) {
     case ClipboardValue::Kind::kNoText: lines = std::vector<Answer>{NoteAnswer(NoTextLine())}; break;
     case ClipboardValue::Kind::kUnreadable:
         lines = std::vector<Answer>{NoteAnswer(UnreadableLine(clip.text))};
         break;
+    case ClipboardValue::Kind::kTooLong: lines = std::vector<Answer>{NoteAnswer(TooLongLine())}; break;
+    case ClipboardValue::Kind::kBusy: lines = std::vector<Answer>{NoteAnswer(BusyLine())}; break;
     case ClipboardValue::Kind::kValue: {
-        std::vector<ShownResult> shown;
-        for (const auto& h : report->Hashers()) shown.push_back({h->GetName(), h->GetResult()});
-        lines = MatchShownResults(clip.value, shown);
+        const std::vector<ReadValue> readings = clip.Readings();
+        lines = MatchShownResults(readings, ShownResultsOf(*report));
         if (lines->empty()) {
             if (!g_questions.identify) return;
-            lines = AskSafely([&] { return g_questions.identify(window, clip.value); });
+            std::vector<ReadValue> numbers;
+            for (const ReadValue& r : readings)
+                if (r.IsNumber()) numbers.push_back(r);
+            lines = AskSafely([&] { return g_questions.identify(window, numbers); });
         }
         break;
     }
     }
     if (lines) ShowAnswer(window, "MATCH", std::move(*lines));  // else cancelled
+}
+
+// The one answer the window opens with: when the highlight marks no result,
+// a value on the clipboard that equals one in another form. None otherwise,
+// and none when the clipboard cannot be read: the window opens as ever.
+std::vector<Answer> AnswerAtOpen(const CHashReport& report) {
+    for (const auto& h : report.Hashers())
+        if (EqualsIgnoringAsciiCase(report.ClipboardText(), h->GetResult())) return {};
+    try {
+        const ClipboardValue clip = ReadClipboardValue();
+        if (clip.kind != ClipboardValue::Kind::kValue) return {};
+        for (Answer& a : MatchShownResults(clip.Readings(), ShownResultsOf(report)))
+            if (a.kind == AnswerKind::kHit) return {std::move(a)};
+    } catch (...) {
+    }
+    return {};
 }
 
 void FindStoredChecksum(HWND window) {
@@ -309,7 +340,11 @@ BOOL InitResultsDialog(HWND window, CHashReport* report) {
     ::SetWindowLongPtrA(window, DWLP_USER, reinterpret_cast<LONG_PTR>(report));
     report = reinterpret_cast<CHashReport*>(::GetWindowLongPtrA(window, DWLP_USER));
     const HWND control = ::GetDlgItem(window, IDC_RESULTS_TEXT);
-    if (report) SetRichText(control, report->Render(CurrentSettings.Uppercase));
+    if (report) {
+        SetAnswers("MATCH", AnswerAtOpen(*report));
+        SetRichText(control, g_notes.empty() ? report->Render(CurrentSettings.Uppercase)
+                                             : report->RenderWithAnswers(CurrentSettings.Uppercase, g_notes));
+    }
     if (g_subclass && g_subclass->set) g_subclass->set(control, ResultsEditProc, kSubclassId, 0);
     return TRUE;
 }

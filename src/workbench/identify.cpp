@@ -1,6 +1,7 @@
 #include "workbench/identify.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "hashers/crc32_table.h"
 #include "hashers/crc_model.h"
@@ -73,13 +74,18 @@ uint64_t EvidenceLength(const RangeEvidence& evidence, uint64_t length) {
     return evidence.kept ? evidence.bytes.size() : length;
 }
 
-EvidencePassEnd FeedFromEvidence(CChecksumPass& pass, const RangeEvidence& evidence, const RangePass& rangePass) {
+namespace {
+
+// Feeds every pass the evidence's bytes in one read.
+EvidencePassEnd FeedAll(const std::vector<CChecksumPass*>& passes, const RangeEvidence& evidence,
+                        const RangePass& rangePass) {
     if (evidence.kept) {
-        if (!evidence.bytes.empty()) pass.Update(evidence.bytes.data(), evidence.bytes.size());
+        if (!evidence.bytes.empty())
+            for (CChecksumPass* pass : passes) pass->Update(evidence.bytes.data(), evidence.bytes.size());
         return EvidencePassEnd::kComplete;
     }
     HasherList hashers;
-    hashers.push_back(CreatePassFeeder(pass));
+    for (CChecksumPass* pass : passes) hashers.push_back(CreatePassFeeder(*pass));
     hashers.push_back(CreateRangeCheck());
     switch (rangePass(hashers)) {
     case RangePassEnd::Cancelled: return EvidencePassEnd::kCancelled;
@@ -88,27 +94,58 @@ EvidencePassEnd FeedFromEvidence(CChecksumPass& pass, const RangeEvidence& evide
     }
     CHasher& check = *hashers.back();
     check.Finish();
-    if (check.GetResult() != evidence.check || !pass.Complete()) return EvidencePassEnd::kChanged;
+    if (check.GetResult() != evidence.check) return EvidencePassEnd::kChanged;
+    for (const CChecksumPass* pass : passes)
+        if (!pass->Complete()) return EvidencePassEnd::kChanged;
     return EvidencePassEnd::kComplete;
+}
+
+}  // namespace
+
+EvidencePassEnd FeedFromEvidence(CChecksumPass& pass, const RangeEvidence& evidence, const RangePass& rangePass) {
+    return FeedAll({&pass}, evidence, rangePass);
 }
 
 std::optional<std::vector<Answer>> IdentifyOverEvidence(const ReadValue& value, uint64_t start, uint64_t length,
                                                         const RangeEvidence& evidence,
                                                         const RangePass& rangePass) {
-    std::vector<Checksum> candidates = CandidatesFor(value);
-    if (candidates.empty()) {
-        // Nothing to compute: the answer says so without reading the range.
-        const CChecksumPass none({}, 0, 0);
-        return IdentifyLines(value, none, start, 0);
-    }
+    return IdentifyOverEvidence(std::vector<ReadValue>{value}, start, length, evidence, rangePass);
+}
+
+std::optional<std::vector<Answer>> IdentifyOverEvidence(const std::vector<ReadValue>& readings, uint64_t start,
+                                                        uint64_t length, const RangeEvidence& evidence,
+                                                        const RangePass& rangePass) {
+    // One pass per reading, all fed by one read of the range; a reading no
+    // checksum can hold is answered without reading.
     const uint64_t covered = EvidenceLength(evidence, length);
-    CChecksumPass pass(std::move(candidates), covered, value.Bytes());
-    switch (FeedFromEvidence(pass, evidence, rangePass)) {
-    case EvidencePassEnd::kCancelled: return std::nullopt;
-    case EvidencePassEnd::kChanged: return std::vector<Answer>{NoteAnswer(FileChangedNote())};
-    case EvidencePassEnd::kComplete: break;
+    std::vector<std::unique_ptr<CChecksumPass>> passes;
+    std::vector<CChecksumPass*> fed;
+    for (const ReadValue& value : readings) {
+        std::vector<Checksum> candidates = CandidatesFor(value);
+        if (candidates.empty()) {
+            passes.push_back(std::make_unique<CChecksumPass>(std::vector<Checksum>{}, 0, 0));
+            continue;
+        }
+        passes.push_back(std::make_unique<CChecksumPass>(std::move(candidates), covered, value.Bytes()));
+        fed.push_back(passes.back().get());
     }
-    return IdentifyLines(value, pass, start, covered);
+    if (!fed.empty()) {
+        switch (FeedAll(fed, evidence, rangePass)) {
+        case EvidencePassEnd::kCancelled: return std::nullopt;
+        case EvidencePassEnd::kChanged: return std::vector<Answer>{NoteAnswer(FileChangedNote())};
+        case EvidencePassEnd::kComplete: break;
+        }
+    }
+    // The hits of every reading, each with its note; with none, what each tried.
+    std::vector<Answer> hits, nothing;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const bool read = passes[i]->Checksums().size() > 0;
+        for (Answer& a : IdentifyLines(readings[i], *passes[i], start, read ? covered : 0)) {
+            a.text = WithNote(a.text, readings[i]);
+            (a.kind == AnswerKind::kHit ? hits : nothing).push_back(std::move(a));
+        }
+    }
+    return hits.empty() ? nothing : hits;
 }
 
 std::optional<std::vector<Answer>> FindOverEvidence(uint64_t start, uint64_t length, const RangeEvidence& evidence,

@@ -77,6 +77,13 @@ EvidencePassEnd FeedFromEvidence(CChecksumPass& pass, const RangeEvidence& evide
 std::optional<std::vector<Answer>> IdentifyOverEvidence(const ReadValue& value, uint64_t start, uint64_t length,
                                                         const RangeEvidence& evidence, const RangePass& rangePass);
 
+// The same for every reading of one text, in one read of the range: the hits
+// of every reading, each line with the reading's note ("(read as decimal)");
+// with no hit, what each reading tried.
+std::optional<std::vector<Answer>> IdentifyOverEvidence(const std::vector<ReadValue>& readings, uint64_t start,
+                                                        uint64_t length, const RangeEvidence& evidence,
+                                                        const RangePass& rangePass);
+
 // What Ctrl+F reads of the file around [start, start + length) once the pass
 // is done; nothing when the file is now too short to hold the range. Throws
 // what the reading throws.

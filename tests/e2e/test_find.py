@@ -190,7 +190,7 @@ class IdentifyWrittenForms(Base):
             ("CRC: 0x906E", "MATCH: 0x906e = " + name),
             ("MD5: " + MD5, "MATCH: 25f9...4d0b = the MD5 result"),
             (MD5.upper() + "  check.bin", "MATCH: 25f9...4d0b = the MD5 result"),
-            ("0x0376E6E7", "MATCH: 0x0376e6e7 = the CRC32 result"),
+            ("0x0376E6E7", "MATCH: 0x0376e6e7 = the CRC32 result, CRC-32/MPEG-2"),
             ("not a value", 'MATCH: cannot read "not a value" as a value'),
             ("", "MATCH: the clipboard holds no text"),
         ]

@@ -78,7 +78,9 @@ class UseFoundCrc(sumhost.FreshSettings):
         stored = sumhost.stored()
         self.assertEqual(stored["Algorithms"], ("REG_DWORD", "0x104"))
         self.assertEqual(stored["Uppercase"], ("REG_DWORD", "0x1"))
-        r = self.host("--auto", "ok")
+        # The clipboard emptied: the value left there equals the new CRC<T>
+        # result, which the window would say as it opens.
+        r = self.host("--auto", "ok", "--clipboard", "")
         self.assertEqual(list(r.result_values()), ["MD5", "CRC<T>"], r.stdout)
         self.assertEqual(r.result_values()["CRC<T>"], sumhost.crc_text(16, SDLC_CHECK).upper())
 

@@ -347,3 +347,27 @@ TEST_F(ReportExtras, EachAnswerLineHasItsOwnLabel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every reading of one text is tried over the range in the one read: 19255
+// is 0x4b37 in decimal.
+TEST(IdentifyOverEvidence, EveryReadingInOneReadEachHitWithItsNote) {
+    const RangeEvidence evidence = Gather(vectors::kCheckInput, false, 9);
+    const std::vector<ReadValue> readings = ParseClipboardValue("19255").Readings();
+    ASSERT_EQ(readings.size(), 2u);
+    FakePass pass{"123456789", 4, RangePassEnd::Complete};
+    EXPECT_EQ(Texts(IdentifyOverEvidence(readings, 0, 9, evidence, pass.Fn())),
+              (std::vector<std::string>{"0x4b37 = CRC-16/MODBUS (0x8005) (read as decimal)"}));
+    EXPECT_EQ(pass.calls, 1);
+    EXPECT_EQ(pass.hashers, 3u);  // a pass per reading and the check
+    // No reading gives it: what each one tried, each with its note.
+    const std::vector<std::string> none = Texts(
+        *IdentifyOverEvidence(ParseClipboardValue("12345").Readings(), 0, 9, evidence, pass.Fn()));
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_EQ(none[0].rfind("0x12345: none of the ", 0), 0u) << none[0];
+    EXPECT_EQ(none[1].rfind("0x3039: none of the ", 0), 0u) << none[1];
+    EXPECT_NE(none[1].find("(read as decimal)"), std::string::npos) << none[1];
+}
+
+}  // namespace

@@ -92,6 +92,31 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"512_control_characters", std::string(512, '\x01'), ""}),
     [](const auto& row) { return std::string(row.param.label); });
 
+// A value copied as Unicode text (a web page's, say) reaches the 8-bit text
+// with its no-break spaces, which are blanks; the data's own size bounds
+// the read, and a first line past the limit is refused.
+TEST_F(ClipboardFaults, TheValueReadTakesNoBreakSpacesAsBlanksAndRefusesALongLine) {
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    const wchar_t wide[] = L"\u00a0\r\n\u00a0 0x4b37\u00a0\u00a0\r\n";
+    PutFormat(CF_UNICODETEXT, wide, sizeof(wide));
+    ::CloseClipboard();
+    sumvane::workbench::ClipboardValue v = ReadClipboardValue();
+    EXPECT_EQ(v.kind, sumvane::workbench::ClipboardValue::Kind::kValue);
+    EXPECT_EQ(v.value.digits, "4b37");
+
+    PutText(std::string(70000, '\n') + "0x4b37");
+    v = ReadClipboardValue();
+    EXPECT_EQ(v.kind, sumvane::workbench::ClipboardValue::Kind::kValue);
+    EXPECT_EQ(v.value.digits, "4b37");
+    PutText(std::string(70000, '7'));
+    EXPECT_EQ(ReadClipboardValue().kind, sumvane::workbench::ClipboardValue::Kind::kTooLong);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    EXPECT_EQ(ReadClipboardValue().kind, sumvane::workbench::ClipboardValue::Kind::kNoText);
+}
+
 // ------------------------------------------------------------- writing
 
 using Bytes = std::vector<unsigned char>;
@@ -279,6 +304,16 @@ TEST_F(OtherProcessHoldsTheClipboard, WritingFailsAndLeavesItAsItWas) {
     EXPECT_FALSE(WriteClipboardText(nullptr, "MD5: 25f9e794323b453885f5181f1b624d0b\r\n"));
     Release();
     EXPECT_EQ(ReadClipboardText(), "abc");
+}
+
+TEST_F(OtherProcessHoldsTheClipboard, TheValueReadSaysItIsBusyNotEmpty) {
+    ASSERT_FALSE(::OpenClipboard(nullptr)) << "the helper does not hold the clipboard";
+    EXPECT_EQ(ReadClipboardValue().kind, sumvane::workbench::ClipboardValue::Kind::kBusy);
+    Release();
+    PutText("0x4b37");
+    const sumvane::workbench::ClipboardValue v = ReadClipboardValue();
+    EXPECT_EQ(v.kind, sumvane::workbench::ClipboardValue::Kind::kValue);
+    EXPECT_EQ(v.value.digits, "4b37");
 }
 
 TEST_F(OtherProcessHoldsTheClipboard, GivesEmptyWithoutWaitingAndReadsAgainOnceFree) {

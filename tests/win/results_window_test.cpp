@@ -489,8 +489,9 @@ TEST_F(ResultsWindowTest, CtrlIShowsTheAnswerAfterTheResultsSelectedAndKeepsItTh
     SetClipboard(" 26 39 F4 CB\r\n");
     std::optional<ReadValue> asked;
     Snapshot shown, upper;
-    const auto identify = [&](HWND, const ReadValue& v) -> Lines {
-        asked = v;
+    const auto identify = [&](HWND, const std::vector<ReadValue>& readings) -> Lines {
+        EXPECT_EQ(readings.size(), 1u);
+        asked = readings.at(0);
         return std::vector<Answer>{
             Line("0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped", "CRC-32/ISO-HDLC")};
     };
@@ -523,13 +524,15 @@ TEST_F(ResultsWindowTest, CtrlIAnswersFromTheClipboardAndTheResultsWithoutAPass)
         {"no value here", " MATCH: cannot read \"no value here\" as a value"},
         {"25F9E794323B453885F5181F1B624D0B  check.bin", " MATCH: 25f9...4d0b = the MD5 result"},
         {"MD5: 25f9e794323b453885f5181f1b624d0b", " MATCH: 25f9...4d0b = the MD5 result"},
-        {"0x0376e6e7", " MATCH: 0x0376e6e7 = the CRC32 result"},
-        {"{0xe7, 0xe6, 0x76, 0x03}", " MATCH: 0xe7e67603 = the CRC32 result, bytes swapped"},
+        {"0x0376e6e7", " MATCH: 0x0376e6e7 = the CRC32 result, CRC-32/MPEG-2"},
+        {"{0xe7, 0xe6, 0x76, 0x03}", " MATCH: 0xe7e67603 = the CRC32 result, CRC-32/MPEG-2, bytes swapped"},
+        {"58124007", " MATCH: 0x376e6e7 = the CRC32 result, CRC-32/MPEG-2 (read as decimal)"},
+        {"12 34 5", " MATCH: cannot read \"12 34 5\" as a value"},
         {"25f9e794323b453885f5181f1b624d0c", " MATCH: 25f9...4d0c equals none of the 2 results"},
     };
     for (const auto& c : cases) {
         bool called = false;
-        const auto identify = [&](HWND, const ReadValue&) -> Lines {
+        const auto identify = [&](HWND, const std::vector<ReadValue>&) -> Lines {
             called = true;
             return std::vector<Answer>{Line("asked")};
         };
@@ -553,9 +556,86 @@ TEST_F(ResultsWindowTest, CtrlIAnswersFromTheClipboardAndTheResultsWithoutAPass)
     }
 }
 
+DWORD CALLBACK CollectRtf(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* count) {
+    reinterpret_cast<std::string*>(cookie)->append(reinterpret_cast<const char*>(buffer), size);
+    *count = size;
+    return 0;
+}
+
+// What a rich-text control holds, as the control writes it out.
+std::string RtfOf(HWND control) {
+    std::string rtf;
+    EDITSTREAM stream = {};
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&rtf);
+    stream.pfnCallback = CollectRtf;
+    ::SendMessageA(control, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    return rtf;
+}
+
+// `document` in a control of the window's own class and font, written out again.
+std::string RtfThroughAControl(const std::string& document, HWND like) {
+    const HWND control = ::CreateWindowExA(0, "RichEdit20A", "", WS_POPUP | ES_MULTILINE | ES_READONLY, 0, 0, 600,
+                                           400, nullptr, nullptr, nullptr, nullptr);
+    if (!control) return "(no control)";
+    CHARFORMAT2A format = {};
+    format.cbSize = sizeof(format);
+    ::SendMessageA(like, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    ::SendMessageA(control, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    SetRichText(control, document);
+    const std::string rtf = RtfOf(control);
+    ::DestroyWindow(control);
+    return rtf;
+}
+
+TEST_F(ResultsWindowTest, AtOpenAValueEqualToAResultInAnotherFormIsOneAnswerElseTheDocumentIsRendersOwn) {
+    const struct {
+        const char* clipboard;  // null: no text
+        const char* line;       // null: no answer, the document is Render's
+    } cases[] = {
+        {nullptr, nullptr},
+        {"no value here", nullptr},
+        {"0x1234", nullptr},                            // equals no result
+        {"25f9e794323b453885f5181f1b624d0c", nullptr},  // nor this
+        {kCrc32, nullptr},                              // the highlight marks it
+        {"25F9E794323B453885F5181F1B624D0B", nullptr},  // ... letter case aside
+        {"0x0376E6E7", " MATCH: 0x0376e6e7 = the CRC32 result, CRC-32/MPEG-2"},
+        {"e7 e6 76 03", " MATCH: 0xe7e67603 = the CRC32 result, CRC-32/MPEG-2, bytes swapped"},
+        {"58124007", " MATCH: 0x376e6e7 = the CRC32 result, CRC-32/MPEG-2 (read as decimal)"},
+        {"25f9e794323b453885f5181f1b624d0b  check.bin", " MATCH: 25f9...4d0b = the MD5 result"},
+        {"\r\n\r\n  0x0376e6e7\xA0\r\n", " MATCH: 0x0376e6e7 = the CRC32 result, CRC-32/MPEG-2"},
+    };
+    for (const auto& c : cases) {
+        const char* what = c.clipboard ? c.clipboard : "(no text)";
+        SetClipboard(c.clipboard);
+        Snapshot shown;
+        std::string rtf, reference;
+        const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
+            shown = Read(w);
+            rtf = RtfOf(TextOf(w));
+            if (!c.line) {
+                const CHashReport same(hashers_, "C:\\data\\check.bin", 0, 9);
+                reference = RtfThroughAControl(same.Render(false), TextOf(w));
+            }
+            Chord(w, {VK_ESCAPE});
+        });
+        EXPECT_EQ(code, 0u) << what;
+        std::vector<std::string> want = kWorkedLines;
+        if (c.line) {
+            want.push_back("");
+            want.push_back(c.line);
+        } else {
+            EXPECT_FALSE(rtf.empty()) << what;
+            EXPECT_EQ(rtf, reference) << what;
+        }
+        EXPECT_EQ(shown.lines, want) << what;
+        EXPECT_EQ(shown.first_line, 0) << what;  // shown from the top, as ever
+        if (owner_) ::DestroyWindow(std::exchange(owner_, nullptr));
+    }
+}
+
 TEST_F(ResultsWindowTest, ACancelledQuestionChangesNothing) {
     std::atomic<bool> identified{false}, found{false};
-    const auto identify = [&](HWND, const ReadValue&) -> Lines {
+    const auto identify = [&](HWND, const std::vector<ReadValue>&) -> Lines {
         identified = true;
         return std::nullopt;
     };
@@ -601,7 +681,7 @@ TEST_F(ResultsWindowTest, AFailedQuestionIsItsAnswerAndTheWindowStays) {
             const bool find = label[0] == 'F';
             const std::string line = std::string(" ") + label + ": " + f.message;
             CurrentSettings.Uppercase = false;  // the last window's toggle
-            const auto failing_identify = [&f](HWND, const ReadValue&) -> Lines {
+            const auto failing_identify = [&f](HWND, const std::vector<ReadValue>&) -> Lines {
                 f.fail();
                 return std::nullopt;
             };
@@ -675,7 +755,7 @@ TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheFirstAnswerThatNamesACatal
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipboard ? c.clipboard : "(no Ctrl+I)");
         SetClipboard(c.clipboard);
-        const auto identify = [&](HWND, const ReadValue&) -> Lines { return c.answers; };
+        const auto identify = [&](HWND, const std::vector<ReadValue>&) -> Lines { return c.answers; };
         std::vector<size_t> stored;
         const auto useAsCrcT = [&](size_t row) {
             stored.push_back(row);
@@ -740,7 +820,7 @@ TEST_F(ResultsWindowTest, UseAsCrcTSaysHowTheStoreEndedAndCopyModelKeepsTheClipb
         {[]() -> PresetStore { throw std::runtime_error("RegSetValueEx() failed"); },
          " MATCH: CRC<T> could not be set to CRC-16/IBM-SDLC (0x1021): RegSetValueEx() failed"},
     };
-    const auto identify = [](HWND, const ReadValue&) -> Lines {
+    const auto identify = [](HWND, const std::vector<ReadValue>&) -> Lines {
         return std::vector<Answer>{Line("0x906e = CRC-16/IBM-SDLC (0x1021)", "CRC-16/IBM-SDLC")};
     };
     for (const Case& c : cases) {
@@ -793,7 +873,7 @@ TEST_F(ResultsWindowTest, UseAsCrcTSaysHowTheStoreEndedAndCopyModelKeepsTheClipb
 
 TEST_F(ResultsWindowTest, WithoutAStoreUseAsCrcTStaysGrayedAndCopyModelWorks) {
     SetClipboard("0x906e");
-    const auto identify = [](HWND, const ReadValue&) -> Lines {
+    const auto identify = [](HWND, const std::vector<ReadValue>&) -> Lines {
         return std::vector<Answer>{Line("CRC-16/IBM-SDLC (0x1021)", "CRC-16/IBM-SDLC")};
     };
     Entries entries;
