@@ -41,7 +41,13 @@ def crc_text(width, value):
 
 
 def matches(lines):
-    return [l.strip() for l in lines if l.strip().startswith("MATCH:")]
+    return [l.strip() for l in sumhost.joined_rows(lines) if l.strip().startswith("MATCH:")]
+
+
+def upper_values(line):
+    """An answer line of hex values written 0x... as Ctrl+U shows it: their digits in capitals."""
+    import re
+    return re.sub(r"0x([0-9a-f]+)\b", lambda m: "0x" + m.group(1).upper(), line)
 
 
 class Base(sumhost.FreshSettings):
@@ -142,7 +148,8 @@ class IdentifyAfterTheFileChanged(Base):
         first = r.lines[r.lines.index("--- results") + 1:]
         first = first[:next(i for i, l in enumerate(first) if l.startswith(("results-", "highlighted: ")))]
         self.assertEqual(done["ctrl-i"]["lines"][:len(first)], first)
-        self.assertEqual(matches(done["ctrl-u"]["lines"]), matches(done["ctrl-i"]["lines"]))
+        # Ctrl+U shows the answer's values in capitals too.
+        self.assertEqual(matches(done["ctrl-u"]["lines"]), [upper_values(l) for l in matches(done["ctrl-i"]["lines"])])
         return matches(done["ctrl-i"]["lines"])
 
     def test_a_marked_block_of_at_most_8192_bytes_is_identified_from_the_bytes_kept(self):

@@ -40,7 +40,7 @@ def filler(n, seed):
 
 
 def answers(lines, label):
-    return [l.strip() for l in lines if l.strip().startswith(label + ":")]
+    return [l.strip() for l in sumhost.joined_rows(lines) if l.strip().startswith(label + ":")]
 
 
 def line_range(lines, index):
@@ -217,7 +217,7 @@ class IdentifyWrittenForms(Base):
 
 class AnswerInView(Base):
     """With the default nine results the answer lies below the first screen:
-    the window scrolls to it and selects its first line; before any key the
+    the window scrolls to it and selects its first line (all its rows); before any key the
     window shows its first line with nothing selected."""
 
     def test_the_answer_is_scrolled_into_view_and_selected(self):
@@ -228,8 +228,12 @@ class AnswerInView(Base):
                 self.assertEqual(before, "results-view: first=0 selection=0,0")
                 first, selection = view_after(r)
                 index = next(i for i, l in enumerate(lines) if l.strip().startswith(label + ":"))
+                # The first answer line, every row it is wrapped into.
+                last = index
+                while last + 1 < len(lines) and lines[last + 1].startswith(" " * 8):
+                    last += 1
                 self.assertGreater(first, 0, r.stdout)
-                self.assertEqual(selection, line_range(lines, index), r.stdout)
+                self.assertEqual(selection, (line_range(lines, index)[0], line_range(lines, last)[1]), r.stdout)
 
     def test_a_later_redraw_keeps_the_view(self):
         r = sumhost.run(self.file, "--auto", "ok", "--clipboard-after-run", "0x906E", "--results-script",
