@@ -86,6 +86,26 @@ class Copy(Base):
             self.assertEqual(seen["highlighted"], ["MD5"])
 
 
+class CopyThatFails(Base):
+    def test_copy_all_and_ctrl_c_say_so_when_another_program_holds_the_clipboard(self):
+        failed = "COPY: the results could not be put on the clipboard, which keeps what it held"
+        with sumhost.ClipboardHolder():
+            # Each copy after a selection elsewhere, so that the window's
+            # selecting its line shows it said so again.
+            r = self.host("--results-script", "ctrl-c,select-all,menu-copy-all,select-all,ctrl-c",
+                          mask=MASK_MD5_CRC32)
+        done = script_steps(r)
+        self.assertEqual([s for s, _ in done], ["ctrl-c", "select-all", "menu-copy-all", "select-all", "ctrl-c"],
+                         r.stdout)
+        for step in (0, 2, 4):
+            with self.subTest(step=done[step][0]):
+                self.assertEqual(done[step][1]["clipboard"], [], r.stdout)
+                self.assertEqual([l.strip() for l in done[step][1]["lines"] if "COPY:" in l], [failed], r.stdout)
+        # The results stay as they were, the line after them.
+        self.assertEqual(done[0][1]["lines"][:-2], r.results_text()[:len(done[0][1]["lines"]) - 2])
+        self.assertNotIn("results-note", r.stdout)
+
+
 class Identify(Base):
     def identify(self, file, clipboard, *args):
         r = self.host("--clipboard-after-run", clipboard, "--results-script", "ctrl-i", *args, file=file,

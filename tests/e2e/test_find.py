@@ -215,6 +215,27 @@ class IdentifyWrittenForms(Base):
                 self.assertIn(want, answers(lines, "MATCH"))
 
 
+class AnswersThatReadWell(Base):
+    def test_a_long_answer_is_wrapped_under_its_text_and_ctrl_u_shows_its_values_in_capitals(self):
+        r = sumhost.run(self.file, "--auto", "ok", "--clipboard-after-run", "0x906E", "--results-script",
+                        "ctrl-f,ctrl-i,ctrl-u")
+        self.assertEqual(r.results, [0], r.stdout)
+        done = dict(script_steps(r))
+        lines = done["ctrl-f"]["lines"]
+        start = next(i for i, l in enumerate(lines) if l.strip().startswith("FOUND:"))
+        rows = lines[start:]
+        indent = " " * (lines[0].index(": ") + 2)
+        self.assertGreater(len(rows), 1, r.stdout)
+        for row in rows[1:]:
+            self.assertTrue(row.startswith(indent) and row[len(indent)] != " ", row)
+        # Nothing beyond the width the window shows (about 105 characters here).
+        width = max(len(l) for l in rows)
+        self.assertLessEqual(width, 110, r.stdout)
+        self.assertTrue(answers(lines, "FOUND")[0].startswith("FOUND: no stored checksum: "), r.stdout)
+        self.assertIn("MATCH: 0x906e = CRC-16/IBM-SDLC (0x1021)", answers(done["ctrl-i"]["lines"], "MATCH"))
+        self.assertIn("MATCH: 0x906E = CRC-16/IBM-SDLC (0x1021)", answers(done["ctrl-u"]["lines"], "MATCH"))
+
+
 class AnswerInView(Base):
     """With the default nine results the answer lies below the first screen:
     the window scrolls to it and selects its first line (all its rows); before any key the
