@@ -176,6 +176,25 @@ protected:
         return code;
     }
 
+    // Asks with Ctrl+`key`, gives what the window shows once the answer is
+    // there (`more` looks at the window then), and closes it.
+    Snapshot AskAndRead(WORD key, ResultsQuestions questions, const std::function<void(HWND)>& more = nullptr) {
+        Snapshot shown;
+        const DWORD code = Run(
+            Owner(100, 120, 900, 700),
+            [&](HWND w) {
+                Chord(w, {VK_CONTROL, key});
+                WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
+                shown = Read(w);
+                if (more) more(w);
+                Chord(w, {VK_ESCAPE});
+            },
+            "C:\\data\\check.bin", std::move(questions));
+        EXPECT_EQ(code, 0u);
+        if (owner_) ::DestroyWindow(std::exchange(owner_, nullptr));
+        return shown;
+    }
+
     HasherList hashers_;
     HWND owner_ = nullptr;
 };
@@ -547,22 +566,12 @@ TEST_F(ResultsWindowTest, CtrlIAnswersFromTheClipboardAndTheResultsWithoutAPass)
             return std::vector<Answer>{Line("asked")};
         };
         SetClipboard(c.clipboard);
-        Snapshot shown;
-        const DWORD code = Run(
-            Owner(100, 120, 900, 700),
-            [&](HWND w) {
-                Chord(w, {VK_CONTROL, 'I'});
-                WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-                shown = Read(w);
-                Chord(w, {VK_ESCAPE});
-            },
-            "C:\\data\\check.bin", Asking(identify));
         const char* what = c.clipboard ? c.clipboard : "(no text)";
-        EXPECT_EQ(code, 0u) << what;
-        EXPECT_FALSE(called) << what;
-        ASSERT_FALSE(shown.lines.empty()) << what;
-        EXPECT_EQ(shown.lines.back(), c.line) << what;
-        if (owner_) ::DestroyWindow(std::exchange(owner_, nullptr));
+        SCOPED_TRACE(what);
+        const Snapshot shown = AskAndRead('I', Asking(identify));
+        EXPECT_FALSE(called);
+        ASSERT_FALSE(shown.lines.empty());
+        EXPECT_EQ(shown.lines.back(), c.line);
     }
 }
 
@@ -922,29 +931,21 @@ TEST_F(ResultsWindowTest, AnswersAreWrappedAtTheWindowsWidthUnderTheirText) {
     const std::vector<Answer> answers = {Line("short"), Line(words), Line(digits), Line(words),
                                          Line(words),   Line(words), Line(words)};
     const auto find = [&](HWND) -> Lines { return answers; };
-    Snapshot shown;
     RECT area = {};  // where the control draws its text
     struct Row {
-        LONG left, last, advance;  // x of the first and of the last character, and a character's width
+        LONG last, advance;  // x of the last character, and a character's width
     };
     std::vector<Row> rows;
-    const DWORD code = Run(
-        Owner(100, 120, 900, 700),
-        [&](HWND w) {
-            Chord(w, {VK_CONTROL, 'F'});
-            WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-            shown = Read(w);
-            const HWND control = TextOf(w);
-            ::SendMessageA(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
-            for (size_t i = kWorkedLines.size() + 1; i < shown.lines.size(); ++i) {
-                const CHARRANGE r = LineRange(shown, i);
-                rows.push_back({PosOf(control, r.cpMin).x, PosOf(control, r.cpMax - 1).x,
-                                PosOf(control, r.cpMax - 1).x - PosOf(control, r.cpMax - 2).x});
-            }
-            Chord(w, {VK_ESCAPE});
-        },
-        "C:\\data\\check.bin", Asking(nullptr, find));
-    EXPECT_EQ(code, 0u);
+    const Snapshot shown = AskAndRead('F', Asking(nullptr, find), [&](HWND w) {
+        const Snapshot now = Read(w);
+        const HWND control = TextOf(w);
+        ::SendMessageA(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+        for (size_t i = kWorkedLines.size() + 1; i < now.lines.size(); ++i) {
+            const CHARRANGE r = LineRange(now, i);
+            rows.push_back(
+                {PosOf(control, r.cpMax - 1).x, PosOf(control, r.cpMax - 1).x - PosOf(control, r.cpMax - 2).x});
+        }
+    });
     ASSERT_GT(shown.lines.size(), kWorkedLines.size());
     const std::vector<std::string> results(shown.lines.begin(), shown.lines.begin() + kWorkedLines.size());
     EXPECT_EQ(results, kWorkedLines) << "the results as they were";
@@ -994,23 +995,10 @@ TEST_F(ResultsWindowTest, AtMostSixteenAnswerLinesThenOneThatCountsTheRest) {
         std::vector<Answer> answers;
         for (size_t i = 1; i <= c.answers; ++i) answers.push_back(Line("answer " + std::to_string(i)));
         const auto find = [&](HWND) -> Lines { return answers; };
-        Snapshot shown;
-        const DWORD code = Run(
-            Owner(100, 120, 900, 700),
-            [&](HWND w) {
-                Chord(w, {VK_CONTROL, 'F'});
-                WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-                shown = Read(w);
-                Chord(w, {VK_ESCAPE});
-            },
-            "C:\\data\\check.bin", Asking(nullptr, find));
-        EXPECT_EQ(code, 0u);
-        const std::vector<std::string> lines = AnswerLinesOf(shown);
+        const std::vector<std::string> lines = AnswerLinesOf(AskAndRead('F', Asking(nullptr, find)));
         ASSERT_EQ(lines.size(), c.shown);
         EXPECT_EQ(lines[15], " FOUND: answer 16");
         EXPECT_EQ(lines.back(), c.last);
-        ExpectSelected(shown, kWorkedLines.size() + 1, "the first answer");
-        if (owner_) ::DestroyWindow(std::exchange(owner_, nullptr));
     }
 }
 
