@@ -185,7 +185,7 @@ int AnswerAtSelection(HWND control) {
 // chance; the first of equals).
 std::optional<CrcParameters> TakenCrc(HWND window) {
     const int selected = AnswerAtSelection(::GetDlgItem(window, IDC_RESULTS_TEXT));
-    if (selected >= 0)
+    if (selected >= 0 && static_cast<size_t>(selected) < g_answers.size())
         if (std::optional<CrcParameters> crc = NamedCrc(g_answers[static_cast<size_t>(selected)])) return crc;
     std::optional<CrcParameters> surest;
     double chance = 0;
