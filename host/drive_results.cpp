@@ -8,7 +8,9 @@
 // `results-view: ...`, `results-line: TEXT` per line and `results-highlighted:
 // LABEL`; menu steps first print `results-menu: uppercase=checked|unchecked`.
 // A copy step (ctrl-c, menu-copy-all, menu-copy-model) then prints
-// `clipboard: LINE` per line of the clipboard's text; a grayed menu entry
+// `clipboard: LINE` per line of the clipboard's text, or nothing when the
+// copy failed and the window says so (a failure like the one before it
+// shows as the window selecting its line again); a grayed menu entry
 // prints `results-menu: disabled ENTRY` instead of being chosen. An answer
 // step (ctrl-i, menu-identify, ctrl-f, menu-find, menu-use-crct) waits until
 // the answer's line is selected.
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "input.h"
@@ -200,10 +203,6 @@ bool WaitForAnswer(HWND window, DWORD ms) {
     }
 }
 
-bool WaitForClipboardChange(DWORD before, DWORD ms) {
-    return support::PollUntil(ms, [&] { return ::GetClipboardSequenceNumber() != before; });
-}
-
 void PrintClipboard() {
     const std::string text = GetClipboardText();
     for (size_t pos = 0; pos < text.size();) {
@@ -259,12 +258,25 @@ bool RunStep(HWND window, const std::string& step) {
         return true;
     }
     if (IsCopyStep(step)) {
+        // A copy that fails leaves the clipboard and says so in the window,
+        // whose line it selects.
+        const HWND text = ::GetDlgItem(window, IDC_RESULTS_TEXT);
+        const auto seen = [text] {
+            CHARRANGE selection = {};
+            ::SendMessageA(text, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+            return std::make_tuple(support::ReadLines(text), selection.cpMin, selection.cpMax);
+        };
+        const auto shown = seen();
         const DWORD before = ::GetClipboardSequenceNumber();
         if (step == "ctrl-c") Chord(window, {VK_CONTROL, 'C'});
         else if (step == "menu-copy-all") UseMenu(window, IDM_COPY_ALL, "Copy all");
         else if (!UseMenu(window, IDM_COPY_MODEL, "Copy model")) return true;
-        if (WaitForClipboardChange(before, 5000)) PrintClipboard();
-        else Out("results-note: the clipboard did not change within 5 s of %s", step.c_str());
+        const bool told = support::PollUntil(5000, [&] {
+            return ::GetClipboardSequenceNumber() != before || seen() != shown;
+        });
+        if (::GetClipboardSequenceNumber() != before) PrintClipboard();
+        else if (!told)
+            Out("results-note: neither the clipboard nor the window changed within 5 s of %s", step.c_str());
         return true;
     }
     if (IsAnswerStep(step)) {

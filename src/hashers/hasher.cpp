@@ -41,3 +41,9 @@ std::string CrcValueToText(unsigned width, uint64_t value) {
     out += BitsToText(width, value);
     return out;
 }
+
+std::string ParameterText(unsigned width, uint64_t value) {
+    std::string out = "0x";
+    for (unsigned i = (width + 3) / 4; i-- > 0;) out += i < 16 ? kDigits[(value >> (4 * i)) & 0xF] : '0';
+    return out;
+}

@@ -41,3 +41,8 @@ std::string CrcValueToText(unsigned width, uint64_t value);
 
 // "(" + the `width` bits high to low in groups of four counted from the low end + ")".
 std::string BitsToText(unsigned width, uint64_t value);
+
+// A CRC parameter as the catalogue writes it: "0x" and the lower-case hex
+// digits the width needs, leading zeros included (width 16: "0x1021",
+// "0x0000"). Digits above the value's 64 bits are zeros.
+std::string ParameterText(unsigned width, uint64_t value);

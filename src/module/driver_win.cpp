@@ -85,7 +85,7 @@ void RunSteps(const sumvane::host::HostFileInfo& info) {
     questions.find = [&info, &r, &evidence](HWND window) {
         return FindInRange(window, info.path, r.start, r.length, evidence);
     };
-    questions.useAsCrcT = [&key](size_t presetRow) { return StorePresetAsCrcT(key, presetRow); };
+    questions.useAsCrcT = [&key](const CrcParameters& crc) { return StoreCrcAsCrcT(key, crc); };
     ShowResults(console, report, std::move(questions));
 }
 

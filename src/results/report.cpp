@@ -1,6 +1,7 @@
 #include "results/report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "common/range_text.h"
@@ -87,17 +88,74 @@ std::string CHashReport::RenderWithNotes(bool uppercase, const std::vector<std::
     return RenderWithAnswers(uppercase, labelled);
 }
 
-std::string CHashReport::RenderWithAnswers(bool uppercase, const std::vector<ReportNote>& notes) const {
+std::string CHashReport::RenderWithAnswers(bool uppercase, const std::vector<ReportNote>& notes,
+                                           size_t columns) const {
     std::string doc = Render(uppercase);
     if (notes.empty()) return doc;
-    doc.pop_back();  // the closing brace comes back after the notes
+    doc.pop_back();                                  // the closing brace comes back after the notes
+    const std::string indent(label_width + 2, ' ');  // under the text after "LABEL: "
     const char* prefix = "\\par\\par ";
     for (const ReportNote& note : notes) {
-        doc += FormatLine(note.label, EscapeRtf(note.text.c_str()), kRtfBlue, kRtfBlack, prefix, "", false);
+        const std::vector<std::string> rows = AnswerRows(uppercase ? UppercaseValues(note.text) : note.text,
+                                                         columns);
+        doc += FormatLine(note.label, EscapeRtf(rows[0].c_str()), kRtfBlue, kRtfBlack, prefix, "", false);
+        for (size_t i = 1; i < rows.size(); ++i) doc += "\\par " + indent + EscapeRtf(rows[i].c_str());
         prefix = "\\par ";
     }
     doc += '}';
     return doc;
+}
+
+std::vector<std::string> CHashReport::AnswerRows(const std::string& text, size_t columns) const {
+    if (columns == 0) return {text};
+    const size_t lead = label_width + 2;
+    const size_t width = std::max(columns > lead ? columns - lead : 0, kMinAnswerRow);
+    std::vector<std::string> rows;
+    size_t pos = 0;
+    while (text.size() - pos > width) {
+        // The last blank that fits, and the row's last character before it.
+        const size_t blank = text.rfind(' ', pos + width);
+        const size_t last = blank == std::string::npos || blank <= pos ? std::string::npos
+                                                                       : text.find_last_not_of(' ', blank);
+        if (last == std::string::npos || last < pos) {
+            rows.push_back(text.substr(pos, width));
+            pos += width;
+        } else {
+            rows.push_back(text.substr(pos, last + 1 - pos));
+            pos = text.find_first_not_of(' ', blank);
+            if (pos == std::string::npos) pos = text.size();
+        }
+    }
+    if (pos < text.size() || rows.empty()) rows.push_back(text.substr(pos));
+    return rows;
+}
+
+std::string UppercaseValues(const std::string& text) {
+    std::string out = text;
+    const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const size_t open = text.find('"'), close = text.rfind('"');
+    for (size_t i = 0; i < text.size();) {
+        if (open != close && i == open) {
+            i = close + 1;
+            continue;
+        }
+        if (!alnum(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && alnum(text[end])) ++end;
+        const bool prefixed = end - i > 2 && text[i] == '0' && text[i + 1] == 'x';
+        const size_t from = prefixed ? i + 2 : i;
+        const bool allHex = std::all_of(text.begin() + from, text.begin() + end, hex);
+        const bool digit = std::any_of(text.begin() + from, text.begin() + end,
+                                       [](char c) { return c >= '0' && c <= '9'; });
+        if (allHex && (prefixed || digit))
+            out.replace(from, end - from, ToUpperAscii(text.substr(from, end - from)));
+        i = end;
+    }
+    return out;
 }
 
 std::string CHashReport::PlainText(bool uppercase) const {

@@ -37,8 +37,18 @@ public:
 
     // Render's document with one line per note after the results, each under
     // its own label in the label column; with no notes it is Render's
-    // document byte for byte.
-    std::string RenderWithAnswers(bool uppercase, const std::vector<ReportNote>& notes) const;
+    // document byte for byte. With `columns`, the width of the window in
+    // characters, a note's text is wrapped into AnswerRows, each row after the
+    // first indented under the text's first character; 0 wraps nothing. With
+    // `uppercase`, the notes' values are in capitals too (UppercaseValues).
+    std::string RenderWithAnswers(bool uppercase, const std::vector<ReportNote>& notes, size_t columns = 0) const;
+
+    // The rows a note's text takes in a window `columns` characters wide: cut
+    // at blanks (which go) so that each fits after the label column, a word
+    // longer than a row cut where the row ends; at least kMinAnswerRow
+    // characters a row whatever the window. 0 columns: the text as one row.
+    static constexpr size_t kMinAnswerRow = 24;
+    std::vector<std::string> AnswerRows(const std::string& text, size_t columns) const;
 
     // Every result as plain text: one "NAME: value" line each, the name not
     // padded, the value in the case shown, every line ending in CR LF.
@@ -68,6 +78,12 @@ private:
 
 // `text` with a backslash written before each backslash, "{" and "}".
 std::string EscapeRtf(const char* text);
+
+// An answer's text as Ctrl+U shows it: the hex digits of its values in
+// capitals, the digits after a "0x" ("0x906E") and a word of hex digits that
+// holds a decimal digit ("25F9...4D0B"); the "0x", the words and what stands
+// between double quotes (the clipboard's text, echoed) as they are.
+std::string UppercaseValues(const std::string& text);
 
 // Whole-text comparison in which ASCII letters match regardless of case.
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);

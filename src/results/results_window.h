@@ -5,8 +5,9 @@
 // Ctrl+C or the menu copy the results, Ctrl+I or the menu name the checksum
 // behind the value on the clipboard, Ctrl+F or the menu find where a checksum
 // of the range is stored, the menu's "Use as CRC<T>" and "Copy model" take
-// over the catalogue CRC the first answer names, and Esc, the menu's Close, a
-// system close or a mouse press over the console window close it.
+// over the CRC the selected answer names (else the surest answer naming one),
+// and Esc, the menu's Close, a system close or a mouse press over the console
+// window close it.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "hashers/crc_params.h"
 #include "results/report.h"
 #include "settings/registry_store.h"
 #include "workbench/answer.h"
@@ -32,10 +34,10 @@ using IdentifyFn = std::function<std::optional<std::vector<sumvane::workbench::A
     HWND window, const std::vector<sumvane::workbench::ReadValue>& readings)>;
 using FindFn = std::function<std::optional<std::vector<sumvane::workbench::Answer>>(HWND window)>;
 
-// Makes catalogue row `presetRow` the CRC<T> of the next runs, in the run's
-// settings key. The window says how it ended as an answer line; a failure
-// thrown is shown the same way.
-using UseAsCrcTFn = std::function<PresetStore(size_t presetRow)>;
+// Makes `crc` (a catalogue CRC or any other) the CRC<T> of the next runs, in
+// the run's settings key. The window says how it ended in its "CRC<T>" line;
+// a failure thrown is shown the same way.
+using UseAsCrcTFn = std::function<PresetStore(const CrcParameters& crc)>;
 
 struct ResultsQuestions {
     IdentifyFn identify;
@@ -49,7 +51,8 @@ struct ResultsQuestions {
 // question is shown as its answer, the label and the failure's message, and
 // the window stays open with its results. Without `identify`, Ctrl+I answers
 // only what the clipboard and the results shown tell; without `find`, Ctrl+F
-// does nothing; without `useAsCrcT`, "Use as CRC<T>" stays grayed. Call on the host's thread, one window at a time.
+// does nothing; without `useAsCrcT`, "Use as CRC<T>" stays grayed. Call on
+// the host's thread, one window at a time.
 void ShowResults(HWND parent, CHashReport& report, ResultsQuestions questions = {});
 
 // Frees "Riched20.dll" if a window loaded it; at process detach.

@@ -33,8 +33,13 @@ void SetRichText(HWND control, const std::string& document);
 // The same, keeping the part of the text in view where it was.
 void ReplaceRichText(HWND control, const std::string& document);
 // Brings the control's last `count` paragraphs into view (the first of them
-// at least, when they do not all fit) and selects the first of them.
-void ShowLastParagraphs(HWND control, size_t count);
+// at least, when they do not all fit) and selects the first `selected` of
+// them (at least one).
+void ShowLastParagraphs(HWND control, size_t count, size_t selected = 1);
+// The width of the control's text in characters of the document's fixed
+// font, less a vertical scroll bar not shown yet: the most an answer row may
+// hold without being cut off at the right edge.
+size_t TextColumns(HWND control);
 DWORD CALLBACK RtfStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* count);
 BOOL ShowResultsMenu(HWND window, int x, int y);
 LRESULT CALLBACK ResultsEditProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,

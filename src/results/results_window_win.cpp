@@ -72,35 +72,131 @@ const SubclassApi* g_subclass = nullptr;
 // A failure inside the window's procedures, carried out of the modal run.
 std::exception_ptr g_failure;
 
-// What Ctrl+I and Ctrl+F ask, and the answers last given, shown after the
-// results until the window closes (each with its label). Set for one
-// ShowResults.
+// What Ctrl+I and Ctrl+F ask, and what the window shows after the results
+// until it closes: the answers last given, all under one label, then the
+// status lines of Use as CRC<T> and of the copies, each label at most once.
+// Set for one ShowResults.
 ResultsQuestions g_questions;
-std::vector<ReportNote> g_notes;
-std::vector<Answer> g_answers;  // one per note
+std::string g_answerLabel;
+std::vector<Answer> g_answers;
+std::vector<ReportNote> g_status;
+// As last drawn: the rows of each line after the results, and per row the
+// index in g_answers of the answer it shows, or -1 (a status line, the line
+// that counts the answers not shown).
+std::vector<size_t> g_lineRows;
+std::vector<int> g_rowAnswer;
 
-void SetAnswers(const char* label, std::vector<Answer> answers) {
-    g_notes.clear();
-    for (const Answer& a : answers) g_notes.push_back({label, a.text});
-    g_answers = std::move(answers);
-}
+// Up to this many answers show, then one line that counts the rest; a last
+// answer that would take that line's place shows instead.
+constexpr size_t kShownAnswers = 16;
 
-// Shows `text` as the last answer line, brought into view; a repeated answer
-// stays one line.
-void AddAnswerLine(HWND window, std::string text) {
-    if (g_notes.empty() || g_notes.back().text != text) {
-        g_notes.push_back({"MATCH", text});
-        g_answers.push_back(NoteAnswer(std::move(text)));
+size_t ShownAnswers() { return g_answers.size() <= kShownAnswers + 1 ? g_answers.size() : kShownAnswers; }
+
+constexpr char kCopyFailed[] = "the results could not be put on the clipboard, which keeps what it held";
+
+// The lines after the results, and per line the answer it shows or -1.
+std::vector<ReportNote> AnswerLines(std::vector<int>& shows) {
+    std::vector<ReportNote> lines;
+    const size_t shown = ShownAnswers();
+    for (size_t i = 0; i < shown; ++i) {
+        lines.push_back({g_answerLabel, g_answers[i].text});
+        shows.push_back(static_cast<int>(i));
     }
-    RefreshResults(window);
-    ShowLastParagraphs(::GetDlgItem(window, IDC_RESULTS_TEXT), 1);
+    if (shown < g_answers.size()) {
+        lines.push_back({g_answerLabel, std::to_string(g_answers.size() - shown) + " more answers not shown"});
+        shows.push_back(-1);
+    }
+    for (const ReportNote& s : g_status) {
+        lines.push_back(s);
+        shows.push_back(-1);
+    }
+    return lines;
 }
 
-// The catalogue row of the first answer naming one, or -1.
-int AnsweredPreset() {
-    for (const Answer& a : g_answers)
-        if (a.preset >= 0) return a.preset;
-    return -1;
+// The status line under `label` shown as the last line, brought into view
+// and selected; it replaces the one that label had.
+void ShowStatus(HWND window, const char* label, std::string text) {
+    g_status.erase(std::remove_if(g_status.begin(), g_status.end(),
+                                  [&](const ReportNote& s) { return s.label == label; }),
+                   g_status.end());
+    g_status.push_back({label, std::move(text)});
+    RefreshResults(window);
+    if (!g_lineRows.empty())
+        ShowLastParagraphs(::GetDlgItem(window, IDC_RESULTS_TEXT), g_lineRows.back(), g_lineRows.back());
+}
+
+// A copy that worked leaves no word of an earlier one that failed.
+void ClearStatus(HWND window, const char* label) {
+    const auto stale = std::remove_if(g_status.begin(), g_status.end(),
+                                      [&](const ReportNote& s) { return s.label == label; });
+    if (stale == g_status.end()) return;
+    g_status.erase(stale, g_status.end());
+    RefreshResults(window);
+}
+
+// The CRC an answer names, or nothing.
+std::optional<CrcParameters> NamedCrc(const Answer& a) {
+    if (a.crc) return a.crc;
+    if (a.preset >= 0 && static_cast<size_t>(a.preset) < CrcPresetCount)
+        return PresetParameters(static_cast<size_t>(a.preset));
+    return std::nullopt;
+}
+
+bool AnyCrcNamed() {
+    for (size_t i = 0; i < ShownAnswers(); ++i)
+        if (NamedCrc(g_answers[i])) return true;
+    return false;
+}
+
+// The control's text as it counts characters: UTF-16 units, one CR per
+// paragraph end, without a final one.
+std::wstring ControlText(HWND control) {
+    GETTEXTLENGTHEX length = {GTL_PRECISE | GTL_NUMCHARS, 1200};
+    const LRESULT units = ::SendMessageA(control, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+    if (units <= 0) return {};
+    std::wstring text(static_cast<size_t>(units) + 1, L'\0');
+    GETTEXTEX get = {};
+    get.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    get.flags = GT_DEFAULT;
+    get.codepage = 1200;
+    text.resize(static_cast<size_t>(::SendMessageA(control, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
+                                                   reinterpret_cast<LPARAM>(text.data()))));
+    if (!text.empty() && text.back() == L'\r') text.pop_back();  // the final paragraph end, where counted
+    return text;
+}
+
+// The answer shown in the paragraph where the selection starts (or the caret
+// stands), or -1.
+int AnswerAtSelection(HWND control) {
+    CHARRANGE selection = {};
+    ::SendMessageA(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    const std::wstring text = ControlText(control);
+    const auto at = static_cast<std::ptrdiff_t>(
+        std::min<size_t>(static_cast<size_t>(std::max<LONG>(selection.cpMin, 0)), text.size()));
+    const auto paragraph = static_cast<size_t>(std::count(text.begin(), text.begin() + at, L'\r'));
+    const size_t paragraphs = static_cast<size_t>(std::count(text.begin(), text.end(), L'\r')) + 1;
+    if (g_rowAnswer.size() > paragraphs) return -1;
+    const size_t first = paragraphs - g_rowAnswer.size();
+    return paragraph >= first ? g_rowAnswer[paragraph - first] : -1;
+}
+
+// What Use as CRC<T> and Copy model take: the CRC of the selected answer when
+// it names one, else of the surest shown answer that names one (the least
+// chance; the first of equals).
+std::optional<CrcParameters> TakenCrc(HWND window) {
+    const int selected = AnswerAtSelection(::GetDlgItem(window, IDC_RESULTS_TEXT));
+    if (selected >= 0 && static_cast<size_t>(selected) < g_answers.size())
+        if (std::optional<CrcParameters> crc = NamedCrc(g_answers[static_cast<size_t>(selected)])) return crc;
+    std::optional<CrcParameters> surest;
+    double chance = 0;
+    for (size_t i = 0; i < ShownAnswers(); ++i) {
+        const std::optional<CrcParameters> crc = NamedCrc(g_answers[i]);
+        if (crc && (!surest || g_answers[i].chance < chance)) {
+            surest = crc;
+            chance = g_answers[i].chance;
+        }
+    }
+    return surest;
 }
 
 // Puts the module-wide state back to idle however ShowResults leaves.
@@ -110,8 +206,11 @@ struct RunStateReset {
         results_window = nullptr;
         console_window = nullptr;
         g_questions = ResultsQuestions{};
-        g_notes.clear();
+        g_answerLabel.clear();
         g_answers.clear();
+        g_status.clear();
+        g_lineRows.clear();
+        g_rowAnswer.clear();
     }
 };
 
@@ -127,8 +226,19 @@ const CHashReport* ReportOf(HWND window) {
 }
 
 void CopyAllResults(HWND window) {
-    if (const CHashReport* report = ReportOf(window))
-        (void)WriteClipboardText(window, report->PlainText(CurrentSettings.Uppercase));
+    const CHashReport* report = ReportOf(window);
+    if (!report) return;
+    if (WriteClipboardText(window, report->PlainText(CurrentSettings.Uppercase))) ClearStatus(window, "COPY");
+    else ShowStatus(window, "COPY", kCopyFailed);
+}
+
+// The control's own copy of its selection, which says nothing when it fails:
+// a clipboard that did not change took nothing.
+void CopySelection(HWND window, HWND control) {
+    const DWORD before = ::GetClipboardSequenceNumber();
+    ::SendMessageA(control, WM_COPY, 0, 0);
+    if (::GetClipboardSequenceNumber() != before) ClearStatus(window, "COPY");
+    else ShowStatus(window, "COPY", kCopyFailed);
 }
 
 using Lines = std::optional<std::vector<Answer>>;
@@ -146,11 +256,15 @@ Lines AskSafely(Ask&& ask) {
     }
 }
 
-// The new answer replaces the last one and is brought into view.
+// The new answer replaces the last one, with the status lines, and is
+// brought into view with its first line selected.
 void ShowAnswer(HWND window, const char* label, std::vector<Answer> answers) {
-    SetAnswers(label, std::move(answers));
+    g_answerLabel = label;
+    g_answers = std::move(answers);
+    g_status.clear();
     RefreshResults(window);
-    if (!g_notes.empty()) ShowLastParagraphs(::GetDlgItem(window, IDC_RESULTS_TEXT), g_notes.size());
+    if (!g_rowAnswer.empty())
+        ShowLastParagraphs(::GetDlgItem(window, IDC_RESULTS_TEXT), g_rowAnswer.size(), g_lineRows.front());
 }
 
 // The results shown, each CRC result with the catalogue row it is.
@@ -219,15 +333,15 @@ void FindStoredChecksum(HWND window) {
 
 // The key belongs to the driver's run; the window only says how the store
 // went, so the user never takes a lost choice for a kept one.
-void UseAnsweredPresetAsCrcT(HWND window) {
-    const int row = AnsweredPreset();
-    if (row < 0 || !g_questions.useAsCrcT) return;
-    const std::string name = PresetListText(CrcPresets[row]);
-    const std::string notSet = "CRC<T> could not be set to " + name + ": ";
+void UseAnsweredCrcAsCrcT(HWND window) {
+    const std::optional<CrcParameters> crc = TakenCrc(window);
+    if (!crc || !g_questions.useAsCrcT) return;
+    const std::string name = CrcName(*crc);
+    const std::string notSet = "could not be set to " + name + ": ";
     std::string line;
     try {
-        switch (g_questions.useAsCrcT(static_cast<size_t>(row))) {
-        case PresetStore::Stored: line = "CRC<T> is now " + name + " for the next run"; break;
+        switch (g_questions.useAsCrcT(*crc)) {
+        case PresetStore::Stored: line = "set for the next run to " + name; break;
         case PresetStore::ReadOnly: line = notSet + "the settings key is read-only"; break;
         case PresetStore::NotTaken: line = notSet + "the settings key did not take the values"; break;
         }
@@ -236,14 +350,20 @@ void UseAnsweredPresetAsCrcT(HWND window) {
     } catch (...) {
         line = notSet + "Exception";
     }
-    AddAnswerLine(window, std::move(line));
+    ShowStatus(window, "CRC<T>", std::move(line));
 }
 
 void CopyAnsweredModel(HWND window) {
-    const int row = AnsweredPreset();
-    if (row < 0) return;
-    if (WriteClipboardText(window, ModelText(static_cast<size_t>(row)))) return;
-    AddAnswerLine(window, "the model could not be put on the clipboard, which keeps what it held");
+    const std::optional<CrcParameters> crc = TakenCrc(window);
+    if (!crc) return;
+    const int row = CatalogueRowOf(*crc);
+    const std::string model = ModelText(*crc, row >= 0 ? std::optional<std::string>(CrcPresets[row].name)
+                                                       : std::nullopt);
+    if (WriteClipboardText(window, model))
+        ShowStatus(window, "COPY",
+                   "the clipboard holds the model of " +
+                       CrcFamilyName(*crc).value_or("a CRC outside the catalogue") + ": " + model);
+    else ShowStatus(window, "COPY", "the model could not be put on the clipboard, which keeps what it held");
 }
 
 }  // namespace
@@ -304,7 +424,7 @@ INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM
             } else if (wParam == IDM_FIND) {
                 FindStoredChecksum(window);
             } else if (wParam == IDM_USE_CRCT) {
-                UseAnsweredPresetAsCrcT(window);
+                UseAnsweredCrcAsCrcT(window);
             } else if (wParam == IDM_COPY_MODEL) {
                 CopyAnsweredModel(window);
             }
@@ -341,18 +461,62 @@ BOOL InitResultsDialog(HWND window, CHashReport* report) {
     report = reinterpret_cast<CHashReport*>(::GetWindowLongPtrA(window, DWLP_USER));
     const HWND control = ::GetDlgItem(window, IDC_RESULTS_TEXT);
     if (report) {
-        SetAnswers("MATCH", AnswerAtOpen(*report));
-        SetRichText(control, g_notes.empty() ? report->Render(CurrentSettings.Uppercase)
-                                             : report->RenderWithAnswers(CurrentSettings.Uppercase, g_notes));
+        SetRichText(control, report->Render(CurrentSettings.Uppercase));
+        // An answer at open is laid out like any other: its rows are measured
+        // on the text already shown, which stays in view from its top.
+        std::vector<Answer> atOpen = AnswerAtOpen(*report);
+        if (!atOpen.empty()) {
+            g_answerLabel = "MATCH";
+            g_answers = std::move(atOpen);
+            RefreshResults(window);
+        }
     }
     if (g_subclass && g_subclass->set) g_subclass->set(control, ResultsEditProc, kSubclassId, 0);
     return TRUE;
 }
 
 void RefreshResults(HWND window) {
-    if (const CHashReport* report = ReportOf(window))
-        ReplaceRichText(::GetDlgItem(window, IDC_RESULTS_TEXT),
-                        report->RenderWithAnswers(CurrentSettings.Uppercase, g_notes));
+    const CHashReport* report = ReportOf(window);
+    if (!report) return;
+    const HWND control = ::GetDlgItem(window, IDC_RESULTS_TEXT);
+    std::vector<int> shows;
+    const std::vector<ReportNote> lines = AnswerLines(shows);
+    const size_t columns = lines.empty() ? 0 : TextColumns(control);
+    g_lineRows.clear();
+    g_rowAnswer.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        g_lineRows.push_back(report->AnswerRows(lines[i].text, columns).size());
+        g_rowAnswer.insert(g_rowAnswer.end(), g_lineRows.back(), shows[i]);
+    }
+    ReplaceRichText(control, report->RenderWithAnswers(CurrentSettings.Uppercase, lines, columns));
+}
+
+size_t TextColumns(HWND control) {
+    // A window too narrow to measure, or a control that cannot tell, still
+    // wraps at about what the window shows.
+    constexpr size_t kFallback = 100;
+    RECT area = {};
+    ::SendMessageA(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    LONG width = area.right - area.left;
+    SCROLLBARINFO bar = {};
+    bar.cbSize = sizeof(bar);
+    if (!::GetScrollBarInfo(control, OBJID_VSCROLL, &bar) || (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE))
+        width -= ::GetSystemMetrics(SM_CXVSCROLL);  // the answers may bring it
+    // The advance of the fixed font, over the MOVE line (the third), whose
+    // text is always there.
+    const std::wstring text = ControlText(control);
+    const size_t second = text.find(L'\r');
+    const size_t third = second == std::wstring::npos ? second : text.find(L'\r', second + 1);
+    if (third == std::wstring::npos) return kFallback;
+    size_t end = text.find(L'\r', third + 1);
+    if (end == std::wstring::npos) end = text.size();
+    if (end - third < 3) return kFallback;
+    POINTL first = {}, last = {};
+    ::SendMessageA(control, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), static_cast<LPARAM>(third + 1));
+    ::SendMessageA(control, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), static_cast<LPARAM>(end - 1));
+    const double advance = static_cast<double>(last.x - first.x) / static_cast<double>(end - 1 - (third + 1));
+    if (advance <= 0 || width <= 0) return kFallback;
+    return static_cast<size_t>(width / advance);
 }
 
 DWORD CALLBACK RtfStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* count) {
@@ -403,20 +567,9 @@ void ReplaceRichText(HWND control, const std::string& document) {
     ::InvalidateRect(control, nullptr, FALSE);
 }
 
-void ShowLastParagraphs(HWND control, size_t count) {
-    // The text as the control counts characters: UTF-16 units, one CR per
-    // paragraph end.
-    GETTEXTLENGTHEX length = {GTL_PRECISE | GTL_NUMCHARS, 1200};
-    const LRESULT units = ::SendMessageA(control, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
-    if (units <= 0 || count == 0) return;
-    std::wstring text(static_cast<size_t>(units) + 1, L'\0');
-    GETTEXTEX get = {};
-    get.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    get.flags = GT_DEFAULT;
-    get.codepage = 1200;
-    text.resize(static_cast<size_t>(::SendMessageA(control, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
-                                                   reinterpret_cast<LPARAM>(text.data()))));
-    if (!text.empty() && text.back() == L'\r') text.pop_back();  // the final paragraph end, where counted
+void ShowLastParagraphs(HWND control, size_t count, size_t selected) {
+    const std::wstring text = ControlText(control);
+    if (text.empty() || count == 0) return;
     // The start of the count-th paragraph from the end, and of the last one.
     size_t first = 0, last = 0;
     size_t limit = text.size();
@@ -427,7 +580,10 @@ void ShowLastParagraphs(HWND control, size_t count) {
         if (cr == std::wstring::npos) break;
         limit = cr;
     }
-    size_t end = text.find(L'\r', first);
+    // The end of the first `selected` of them.
+    size_t end = first;
+    for (size_t n = 0; n < std::max<size_t>(selected, 1) && end != std::wstring::npos; ++n)
+        end = text.find(L'\r', n == 0 ? end : end + 1);
     if (end == std::wstring::npos) end = text.size();
     // Paint the new text first, so that its lines are measured before the
     // control scrolls to them.
@@ -453,7 +609,7 @@ BOOL ShowResultsMenu(HWND window, int x, int y) {
     if (!menu) return TRUE;
     ::CheckMenuItem(menu.get(), IDM_UPPERCASE,
                     MF_BYCOMMAND | (CurrentSettings.Uppercase ? MF_CHECKED : MF_UNCHECKED));
-    const bool named = AnsweredPreset() >= 0;
+    const bool named = AnyCrcNamed();
     ::EnableMenuItem(menu.get(), IDM_USE_CRCT,
                      MF_BYCOMMAND | (named && g_questions.useAsCrcT ? MF_ENABLED : MF_GRAYED));
     ::EnableMenuItem(menu.get(), IDM_COPY_MODEL, MF_BYCOMMAND | (named ? MF_ENABLED : MF_GRAYED));
@@ -484,7 +640,7 @@ LRESULT CALLBACK ResultsEditProc(HWND control, UINT message, WPARAM wParam, LPAR
             // A selection is copied by the control itself; without one, every result.
             CHARRANGE selection = {};
             ::SendMessageA(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-            if (selection.cpMin != selection.cpMax) ::SendMessageA(control, WM_COPY, 0, 0);
+            if (selection.cpMin != selection.cpMax) CopySelection(results_window, control);
             else ::SendMessageA(results_window, WM_COMMAND, IDM_COPY_ALL, 0);
             return 0;
         }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/win_handles.h"
+#include "hashers/crc_params.h"
 #include "settings/settings.h"
 
 constexpr const char* kSettingsSubkey = "Software\\Orvel\\Sumvane";
@@ -51,7 +52,7 @@ private:
     bool read_only_ = false;
 };
 
-// How storing a catalogue CRC as CRC<T> ended.
+// How storing a CRC as CRC<T> ended.
 enum class PresetStore {
     Stored,    // the key now yields it, ticked
     ReadOnly,  // the key was opened for reading only: nothing was written
@@ -63,3 +64,8 @@ enum class PresetStore {
 // LoadSettings, so Uppercase keeps its stored value, never a toggle of
 // CurrentSettings), writing only the values that differ.
 PresetStore StorePresetAsCrcT(const CRegistryKey& key, size_t presetRow);
+
+// The same for any CRC, its texts as WithCrcAsCrcT writes them (a catalogue
+// CRC stores its row's texts). Parameters the dialog would refuse throw its
+// CCtlException, and nothing is written.
+PresetStore StoreCrcAsCrcT(const CRegistryKey& key, const CrcParameters& crc);

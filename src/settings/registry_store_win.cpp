@@ -123,8 +123,9 @@ bool CRegistryKey::SaveSettings(const CSettings& settings) const {
     return true;
 }
 
-PresetStore StorePresetAsCrcT(const CRegistryKey& key, size_t presetRow) {
-    const CSettings wanted = WithPresetAsCrcT(key.LoadSettings(), presetRow);
+namespace {
+
+PresetStore StoreAsCrcT(const CRegistryKey& key, const CSettings& wanted) {
     if (!key.SaveSettings(wanted)) return PresetStore::ReadOnly;
     // SaveSettings ignores failed writes; the answer must not claim a store
     // the next run would not see.
@@ -134,4 +135,14 @@ PresetStore StorePresetAsCrcT(const CRegistryKey& key, size_t presetRow) {
     };
     if (crcT(now) != crcT(wanted) || !(now.Algorithms & (1u << kCRCT))) return PresetStore::NotTaken;
     return PresetStore::Stored;
+}
+
+}  // namespace
+
+PresetStore StorePresetAsCrcT(const CRegistryKey& key, size_t presetRow) {
+    return StoreAsCrcT(key, WithPresetAsCrcT(key.LoadSettings(), presetRow));
+}
+
+PresetStore StoreCrcAsCrcT(const CRegistryKey& key, const CrcParameters& crc) {
+    return StoreAsCrcT(key, WithCrcAsCrcT(key.LoadSettings(), crc));
 }

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "common/range_text.h"
+#include "hashers/crc_bits.h"
 #include "hashers/crc_model.h"
+#include "hashers/hasher.h"
 #include "settings/presets.h"
 #include "workbench/byte_order.h"
 
@@ -219,28 +221,60 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
 
 namespace {
 
-std::string Digits(uint64_t v, unsigned width) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out = "0x";
-    for (unsigned i = (width + 3) / 4; i-- > 0;) out += kDigits[(v >> (4 * i)) & 0xF];
-    return out;
+// The six parameters of the model line, each cut to the width.
+std::string ParametersText(const CrcParameters& c) {
+    const uint64_t mask = WidthMask(c.width);
+    const auto flag = [](bool b) { return b ? "true" : "false"; };
+    return "width=" + std::to_string(c.width) + " poly=" + ParameterText(c.width, c.poly & mask) +
+           " init=" + ParameterText(c.width, c.init & mask) + " refin=" + flag(c.refin) +
+           " refout=" + flag(c.refout) + " xorout=" + ParameterText(c.width, c.xorout & mask);
+}
+
+// The CRC of "123456789" by the model's own bit step.
+uint64_t CheckValue(const CrcParameters& c) {
+    const uint64_t mask = WidthMask(c.width);
+    uint64_t reg = c.init & mask;
+    for (const char ch : std::string("123456789")) {
+        const auto byte = static_cast<uint64_t>(static_cast<unsigned char>(ch));
+        reg = crc::FeedByte(reg, c.refin ? Reflect(byte, 8) : byte, c.width, c.poly & mask);
+    }
+    if (c.refout) reg = Reflect(reg, static_cast<int>(c.width));
+    return (reg ^ c.xorout) & mask;
 }
 
 }  // namespace
 
-std::string ModelText(size_t presetRow) {
-    const CrcPreset& p = CrcPresets[presetRow];
-    const CrcParameters c = PresetParameters(presetRow);
-    const uint64_t poly = c.poly, init = c.init, xorout = c.xorout;
-    CChecksumPass pass({AllChecksums()[presetRow]}, 9, 0);
-    pass.Update("123456789", 9);
-    const auto flag = [](bool b) { return b ? "true" : "false"; };
-    return "width=" + std::to_string(p.width) + " poly=" + Digits(poly, p.width) +
-           " init=" + Digits(init, p.width) + " refin=" + flag(p.refin) + " refout=" + flag(p.refout) +
-           " xorout=" + Digits(xorout, p.width) + " check=" + Digits(pass.Value(0, 0), p.width) +
-           " residue=" + Digits(CrcResidue(p.width, poly, p.refin, p.refout, xorout), p.width) + " name=\"" +
-           p.name + "\"";
+std::string ModelText(const CrcParameters& crc, const std::optional<std::string>& name) {
+    const uint64_t mask = WidthMask(crc.width);
+    std::string text = ParametersText(crc) + " check=" + ParameterText(crc.width, CheckValue(crc)) + " residue=" +
+                       ParameterText(crc.width, CrcResidue(crc.width, crc.poly & mask, crc.refin, crc.refout,
+                                                           crc.xorout & mask));
+    if (name) text += " name=\"" + *name + "\"";
+    return text;
 }
+
+std::string ModelText(size_t presetRow) {
+    return ModelText(PresetParameters(presetRow), std::string(CrcPresets[presetRow].name));
+}
+
+int CatalogueRowOf(const CrcParameters& crc) {
+    const uint64_t mask = WidthMask(crc.width);
+    return FindPreset(crc.width, crc.poly & mask, crc.init & mask, crc.refin, crc.refout, crc.xorout & mask);
+}
+
+std::optional<std::string> CrcFamilyName(const CrcParameters& crc) {
+    const int row = CatalogueRowOf(crc);
+    if (row >= 0) return PresetListText(CrcPresets[row]);
+    const uint64_t mask = WidthMask(crc.width);
+    if ((crc.xorout & mask) != 0) return std::nullopt;
+    CrcParameters withXor = crc;
+    withXor.xorout = mask;
+    const int family = CatalogueRowOf(withXor);
+    if (family < 0) return std::nullopt;
+    return PresetListText(CrcPresets[family]) + ", without its final xor";
+}
+
+std::string CrcName(const CrcParameters& crc) { return CrcFamilyName(crc).value_or(ParametersText(crc)); }
 
 CrcParameters PresetParameters(size_t presetRow) {
     const CrcPreset& p = CrcPresets[presetRow];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,11 +54,30 @@ inline constexpr size_t kMaxFoundLines = 16;
 std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, uint64_t length,
                                     const Surroundings& around);
 
-// A catalogue CRC in the catalogue's own notation, for "Copy model":
+// A CRC in the catalogue's own notation, for "Copy model":
 // width=16 poly=0x1021 init=0x0000 refin=true refout=true xorout=0x0000
 // check=0x2189 residue=0x0000 name="CRC-16/KERMIT"
-// Every number has the digits the width needs; check is the CRC of "123456789".
+// Every number has the digits the width needs (poly, init and xorout cut to
+// the width); check is the CRC of "123456789". The name= field only with a
+// `name`: the catalogue's notation names its own entries, so a CRC outside
+// it has none.
+std::string ModelText(const CrcParameters& crc, const std::optional<std::string>& name);
+// ModelText of catalogue row `presetRow`, with its name.
 std::string ModelText(size_t presetRow);
+
+// The catalogue row whose six parameters these are (bits above the width
+// ignored), or -1.
+int CatalogueRowOf(const CrcParameters& crc);
+
+// How the results window names a CRC in its status lines, from its
+// parameters alone: a catalogue CRC by its list text, "CRC-16/KERMIT
+// (0x1021)"; a catalogue CRC whose xorout of all ones is 0 instead as the
+// answers name it, "CRC-32/ISCSI (0x1edc6f41), without its final xor";
+// nothing for any other.
+std::optional<std::string> CrcFamilyName(const CrcParameters& crc);
+// CrcFamilyName, or else the six parameters as the model line writes them:
+// "width=32 poly=0x814141ab init=0x00000000 refin=false refout=false xorout=0x00000000".
+std::string CrcName(const CrcParameters& crc);
 
 // The CRC of catalogue row `presetRow` as numbers, cut to its width.
 CrcParameters PresetParameters(size_t presetRow);

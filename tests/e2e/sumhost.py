@@ -342,6 +342,19 @@ def script_steps(run):
     return out
 
 
+def joined_rows(lines):
+    """The window's lines with each answer's wrapped rows joined to it: a row
+    indented under the answers' text (8 blanks or more, as the label column
+    is at least 6 wide) continues the line before it."""
+    out = []
+    for line in lines:
+        if out and line.startswith(" " * 8):
+            out[-1] += " " + line.strip()
+        else:
+            out.append(line)
+    return out
+
+
 def ask_after_file_change(test, path, change, question, *args, mask):
     """The results window of `path` through the steps CHANGE, QUESTION and
     ctrl-u: CHANGE is a host file step, or "delete" (deleted from outside Wine

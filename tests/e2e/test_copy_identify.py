@@ -41,7 +41,13 @@ def crc_text(width, value):
 
 
 def matches(lines):
-    return [l.strip() for l in lines if l.strip().startswith("MATCH:")]
+    return [l.strip() for l in sumhost.joined_rows(lines) if l.strip().startswith("MATCH:")]
+
+
+def upper_values(line):
+    """An answer line of hex values written 0x... as Ctrl+U shows it: their digits in capitals."""
+    import re
+    return re.sub(r"0x([0-9a-f]+)\b", lambda m: "0x" + m.group(1).upper(), line)
 
 
 class Base(sumhost.FreshSettings):
@@ -78,6 +84,26 @@ class Copy(Base):
         # The report's reference is not read again: the highlight stays on MD5.
         for _, seen in done:
             self.assertEqual(seen["highlighted"], ["MD5"])
+
+
+class CopyThatFails(Base):
+    def test_copy_all_and_ctrl_c_say_so_when_another_program_holds_the_clipboard(self):
+        failed = "COPY: the results could not be put on the clipboard, which keeps what it held"
+        with sumhost.ClipboardHolder():
+            # Each copy after a selection elsewhere, so that the window's
+            # selecting its line shows it said so again.
+            r = self.host("--results-script", "ctrl-c,select-all,menu-copy-all,select-all,ctrl-c",
+                          mask=MASK_MD5_CRC32)
+        done = script_steps(r)
+        self.assertEqual([s for s, _ in done], ["ctrl-c", "select-all", "menu-copy-all", "select-all", "ctrl-c"],
+                         r.stdout)
+        for step in (0, 2, 4):
+            with self.subTest(step=done[step][0]):
+                self.assertEqual(done[step][1]["clipboard"], [], r.stdout)
+                self.assertEqual([l.strip() for l in done[step][1]["lines"] if "COPY:" in l], [failed], r.stdout)
+        # The results stay as they were, the line after them.
+        self.assertEqual(done[0][1]["lines"][:-2], r.results_text()[:len(done[0][1]["lines"]) - 2])
+        self.assertNotIn("results-note", r.stdout)
 
 
 class Identify(Base):
@@ -142,7 +168,8 @@ class IdentifyAfterTheFileChanged(Base):
         first = r.lines[r.lines.index("--- results") + 1:]
         first = first[:next(i for i, l in enumerate(first) if l.startswith(("results-", "highlighted: ")))]
         self.assertEqual(done["ctrl-i"]["lines"][:len(first)], first)
-        self.assertEqual(matches(done["ctrl-u"]["lines"]), matches(done["ctrl-i"]["lines"]))
+        # Ctrl+U shows the answer's values in capitals too.
+        self.assertEqual(matches(done["ctrl-u"]["lines"]), [upper_values(l) for l in matches(done["ctrl-i"]["lines"])])
         return matches(done["ctrl-i"]["lines"])
 
     def test_a_marked_block_of_at_most_8192_bytes_is_identified_from_the_bytes_kept(self):

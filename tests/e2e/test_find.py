@@ -40,7 +40,7 @@ def filler(n, seed):
 
 
 def answers(lines, label):
-    return [l.strip() for l in lines if l.strip().startswith(label + ":")]
+    return [l.strip() for l in sumhost.joined_rows(lines) if l.strip().startswith(label + ":")]
 
 
 def line_range(lines, index):
@@ -215,9 +215,30 @@ class IdentifyWrittenForms(Base):
                 self.assertIn(want, answers(lines, "MATCH"))
 
 
+class AnswersThatReadWell(Base):
+    def test_a_long_answer_is_wrapped_under_its_text_and_ctrl_u_shows_its_values_in_capitals(self):
+        r = sumhost.run(self.file, "--auto", "ok", "--clipboard-after-run", "0x906E", "--results-script",
+                        "ctrl-f,ctrl-i,ctrl-u")
+        self.assertEqual(r.results, [0], r.stdout)
+        done = dict(script_steps(r))
+        lines = done["ctrl-f"]["lines"]
+        start = next(i for i, l in enumerate(lines) if l.strip().startswith("FOUND:"))
+        rows = lines[start:]
+        indent = " " * (lines[0].index(": ") + 2)
+        self.assertGreater(len(rows), 1, r.stdout)
+        for row in rows[1:]:
+            self.assertTrue(row.startswith(indent) and row[len(indent)] != " ", row)
+        # Nothing beyond the width the window shows (about 105 characters here).
+        width = max(len(l) for l in rows)
+        self.assertLessEqual(width, 110, r.stdout)
+        self.assertTrue(answers(lines, "FOUND")[0].startswith("FOUND: no stored checksum: "), r.stdout)
+        self.assertIn("MATCH: 0x906e = CRC-16/IBM-SDLC (0x1021)", answers(done["ctrl-i"]["lines"], "MATCH"))
+        self.assertIn("MATCH: 0x906E = CRC-16/IBM-SDLC (0x1021)", answers(done["ctrl-u"]["lines"], "MATCH"))
+
+
 class AnswerInView(Base):
     """With the default nine results the answer lies below the first screen:
-    the window scrolls to it and selects its first line; before any key the
+    the window scrolls to it and selects its first line (all its rows); before any key the
     window shows its first line with nothing selected."""
 
     def test_the_answer_is_scrolled_into_view_and_selected(self):
@@ -228,8 +249,12 @@ class AnswerInView(Base):
                 self.assertEqual(before, "results-view: first=0 selection=0,0")
                 first, selection = view_after(r)
                 index = next(i for i, l in enumerate(lines) if l.strip().startswith(label + ":"))
+                # The first answer line, every row it is wrapped into.
+                last = index
+                while last + 1 < len(lines) and lines[last + 1].startswith(" " * 8):
+                    last += 1
                 self.assertGreater(first, 0, r.stdout)
-                self.assertEqual(selection, line_range(lines, index), r.stdout)
+                self.assertEqual(selection, (line_range(lines, index)[0], line_range(lines, last)[1]), r.stdout)
 
     def test_a_later_redraw_keeps_the_view(self):
         r = sumhost.run(self.file, "--auto", "ok", "--clipboard-after-run", "0x906E", "--results-script",

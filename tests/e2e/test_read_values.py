@@ -77,8 +77,7 @@ class AtOpen(Base):
         model = done[0][1]["clipboard"][0]
         self.assertIn('name="CRC-32/MPEG-2"', model)
         self.assertIn("check=0x%08x" % mpeg2.check, model)
-        self.assertIn("MATCH: CRC<T> is now CRC-32/MPEG-2 (0x04c11db7) for the next run",
-                      matches(done[1][1]["lines"]))
+        self.assertEqual(done[1][1]["lines"][-1], "CRC<T>: set for the next run to CRC-32/MPEG-2 (0x04c11db7)")
 
 
 class Forms(Base):

@@ -20,17 +20,22 @@ SDLC_MODEL = ('width=16 poly=0x1021 init=0xffff refin=true refout=true xorout=0x
 
 
 def steps(run):
-    """[(step, {"lines": MATCH lines, "clipboard": lines, "menu": results-menu lines})]."""
+    """[(step, {"lines": the window's lines from its first answer line on, each
+    with its wrapped rows joined, "clipboard": lines, "menu": results-menu lines})]."""
     out = []
     for line in run.lines:
         if line.startswith("results-step: "):
             out.append((line[len("results-step: "):], {"lines": [], "clipboard": [], "menu": []}))
-        elif out and line.startswith("results-line: ") and line[len("results-line: "):].strip().startswith("MATCH:"):
-            out[-1][1]["lines"].append(line[len("results-line: "):].strip())
+        elif out and line.startswith("results-line: "):
+            out[-1][1]["lines"].append(line[len("results-line: "):])
         elif out and line.startswith("clipboard: "):
             out[-1][1]["clipboard"].append(line[len("clipboard: "):])
         elif out and line.startswith("results-menu: "):
             out[-1][1]["menu"].append(line[len("results-menu: "):])
+    for _, seen in out:
+        lines = [l.strip() for l in sumhost.joined_rows(seen["lines"])]
+        first = next((i for i, l in enumerate(lines) if l.startswith(("MATCH:", "FOUND:", "COPY:"))), len(lines))
+        seen["lines"] = lines[first:]
     return out
 
 
@@ -54,7 +59,7 @@ class UseFoundCrc(sumhost.FreshSettings):
 
     def test_use_as_crct_is_what_the_next_run_computes(self):
         done, _ = self.identify_then("menu-use-crct")
-        self.assertEqual(done[1][1]["lines"][-1], "MATCH: CRC<T> is now %s for the next run" % SDLC)
+        self.assertEqual(done[1][1]["lines"][-1], "CRC<T>: set for the next run to %s" % SDLC)
         # Only what differs from the defaults; CRC<T> is ticked by default.
         self.assertEqual(sumhost.stored(), {"CmWidth": ("REG_DWORD", "0x10"), "CmPoly": ("REG_SZ", "0x1021"),
                                             "CmInit": ("REG_SZ", "0xffff"), "CmXorOut": ("REG_SZ", "0xffff")})
@@ -74,7 +79,7 @@ class UseFoundCrc(sumhost.FreshSettings):
         sumhost.set_value("Algorithms", "REG_DWORD", 4)  # MD5 alone
         sumhost.set_value("Uppercase", "REG_DWORD", 1)
         done, _ = self.identify_then("ctrl-u", "menu-use-crct")
-        self.assertEqual(done[2][1]["lines"][-1], "MATCH: CRC<T> is now %s for the next run" % SDLC)
+        self.assertEqual(done[2][1]["lines"][-1], "CRC<T>: set for the next run to %s" % SDLC)
         stored = sumhost.stored()
         self.assertEqual(stored["Algorithms"], ("REG_DWORD", "0x104"))
         self.assertEqual(stored["Uppercase"], ("REG_DWORD", "0x1"))
@@ -87,12 +92,13 @@ class UseFoundCrc(sumhost.FreshSettings):
     def test_on_a_read_only_key_the_window_says_the_choice_is_not_saved(self):
         done, _ = self.identify_then("menu-use-crct", args=("--read-only-settings",))
         self.assertEqual(done[1][1]["lines"][-1],
-                         "MATCH: CRC<T> could not be set to %s: the settings key is read-only" % SDLC)
+                         "CRC<T>: could not be set to %s: the settings key is read-only" % SDLC)
         self.assertEqual(sumhost.stored(), {})
 
-    def test_copy_model_gives_the_catalogue_notation(self):
+    def test_copy_model_gives_the_catalogue_notation_and_says_what_it_copied(self):
         done, _ = self.identify_then("menu-copy-model")
         self.assertEqual(done[1][1]["clipboard"], [SDLC_MODEL])
+        self.assertEqual(done[1][1]["lines"][-1], "COPY: the clipboard holds the model of %s: %s" % (SDLC, SDLC_MODEL))
         self.assertEqual(sumhost.stored(), {})
 
     def test_without_an_answer_naming_a_crc_both_entries_are_disabled(self):

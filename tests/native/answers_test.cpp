@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,48 @@ TEST(FindStoredLines, ManyHitsAreCut) {
 }  // namespace
 
 namespace {
+
+TEST(ModelText, ACrcOutsideTheCatalogueHasNoName) {
+    // CRC-32/ISCSI without its final xor: the published check 0xe3069283
+    // without the xor of all ones; no final xor leaves a residue of 0. Bits
+    // above the width do not count.
+    CrcParameters c = PresetParameters(static_cast<size_t>(vectors::CatalogueRow("CRC-32/ISCSI").index));
+    c.xorout = 0;
+    c.poly |= uint64_t{1} << 40;
+    EXPECT_EQ(ModelText(c, std::nullopt),
+              "width=32 poly=0x1edc6f41 init=0xffffffff refin=true refout=true xorout=0x00000000 check=0x1cf96d7c "
+              "residue=0x00000000");
+    EXPECT_EQ(CatalogueRowOf(c), -1);
+}
+
+TEST(CrcName, ByTheCatalogueByItsFamilyWithoutTheFinalXorOrByItsParameters) {
+    const auto params = [](const char* name) {
+        return PresetParameters(static_cast<size_t>(vectors::CatalogueRow(name).index));
+    };
+    CrcParameters iscsiPlain = params("CRC-32/ISCSI");
+    iscsiPlain.xorout = 0;
+    CrcParameters aixmInverted = params("CRC-32/AIXM");  // xorout 0: inverting it makes no family
+    aixmInverted.xorout = 0xffffffff;
+    const struct {
+        CrcParameters crc;
+        std::optional<std::string> family;
+        std::string name;
+    } cases[] = {
+        {params("CRC-16/KERMIT"), "CRC-16/KERMIT (0x1021)", "CRC-16/KERMIT (0x1021)"},
+        // The catalogue row comes first: CRC-32/JAMCRC is CRC-32/ISO-HDLC without its final xor.
+        {params("CRC-32/JAMCRC"), "CRC-32/JAMCRC (0x04c11db7)", "CRC-32/JAMCRC (0x04c11db7)"},
+        {iscsiPlain, "CRC-32/ISCSI (0x1edc6f41), without its final xor",
+         "CRC-32/ISCSI (0x1edc6f41), without its final xor"},
+        {aixmInverted, std::nullopt,
+         "width=32 poly=0x814141ab init=0x00000000 refin=false refout=false xorout=0xffffffff"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CrcFamilyName(c.crc), c.family) << c.name;
+        EXPECT_EQ(CrcName(c.crc), c.name);
+        EXPECT_EQ(CatalogueRowOf(c.crc) >= 0,
+                  c.family && c.family == c.name && c.name.find(',') == std::string::npos);
+    }
+}
 
 TEST(ModelText, EveryPresetInTheCataloguesNotationWithItsPublishedCheckAndResidue) {
     EXPECT_EQ(ModelText(static_cast<size_t>(vectors::CatalogueRow("CRC-16/KERMIT").index)),

@@ -346,6 +346,58 @@ TEST_F(ReportExtras, EachAnswerLineHasItsOwnLabel) {
               "\\par\\par \\cf2   FOUND\\cf0: ADLER-32 of \\{x\\} at 0x9\\par \\cf2   FOUND\\cf0: c\\\\d}");
 }
 
+TEST_F(ReportExtras, AnswersWrapUnderTheirTextAndTheResultsStayAsTheyWere) {
+    const CHashReport report(hashers, "C:\\data\\check.bin", 0, 9);  // label column 7 (CRC<T>)
+    const std::string plain = report.Render(false);
+    // 40 columns leave 31 for the text after "  MATCH: ".
+    const std::string doc = report.RenderWithAnswers(
+        false, {{"MATCH", "one two three four five six seven eight nine ten"}, {"COPY", std::string(70, '7')}},
+        40);
+    EXPECT_EQ(doc.substr(0, plain.size() - 1), plain.substr(0, plain.size() - 1)) << "the results byte for byte";
+    EXPECT_EQ(doc.substr(plain.size() - 1),
+              "\\par\\par \\cf2   MATCH\\cf0: one two three four five six\\par          seven eight nine ten"
+              "\\par \\cf2    COPY\\cf0: " +
+                  std::string(31, '7') + "\\par          " + std::string(31, '7') + "\\par          " +
+                  std::string(8, '7') + "}");
+    EXPECT_EQ(report.RenderWithAnswers(false, {}, 40), plain);
+}
+
+TEST_F(ReportExtras, AnswerRowsCutAtBlanksAndKeepARowWhateverTheWindow) {
+    const CHashReport report(hashers, "x", 0, 9);  // label column 7: 9 characters before the text
+    const struct {
+        const char* text;
+        size_t columns;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"fits", 40, {"fits"}},
+        {"exactly thirty-one characters!!", 40, {"exactly thirty-one characters!!"}},
+        {"exactly thirty-one characters!! x", 40, {"exactly thirty-one characters!!", "x"}},
+        {"aaaaaaaaaaaaaaaaaaaa   bbb", 9 + 24, {"aaaaaaaaaaaaaaaaaaaa", "bbb"}},  // the blanks go
+        {"a b", 0, {"a b"}},                                                      // no wrapping
+        // A window narrower than the label column still gives rows of 24.
+        {"abcdefghijklmnopqrstuvwxyz", 5, {"abcdefghijklmnopqrstuvwx", "yz"}},
+        {"", 40, {""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(report.AnswerRows(c.text, c.columns), c.rows) << c.text;
+}
+
+TEST(UppercaseValues, CapitalsForTheValuesAloneAsCtrlUShowsTheResults) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"0x906e = CRC-16/IBM-SDLC (0x1021), bytes swapped", "0x906E = CRC-16/IBM-SDLC (0x1021), bytes swapped"},
+        {"25f9...4d0b = the MD5 result", "25F9...4D0B = the MD5 result"},
+        {"ADLER-32 of [0x6d...0xff] at 0xab, big-endian", "ADLER-32 of [0x6D...0xFF] at 0xAB, big-endian"},
+        {"CRC-32/ISCSI (0x1edc6f41), without its final xor", "CRC-32/ISCSI (0x1EDC6F41), without its final xor"},
+        // Words of hex letters alone, and what the clipboard held, stay.
+        {"cannot read \"0xfeed cafe 12ab\" as a value", "cannot read \"0xfeed cafe 12ab\" as a value"},
+        {"a bad face, added", "a bad face, added"},
+        {"0xzz 0x", "0xzz 0x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UppercaseValues(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 
 namespace {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 
 #include "crc_catalogue.h"
+#include "settings/ctl_exception.h"
 #include "settings/presets.h"
 
 namespace {
@@ -58,6 +60,48 @@ TEST(PresetAsCrcT, SetsTheSixParametersAsTheCatalogueWritesThemAndTicksCrcT) {
             want.CmRefIn = c.refin;
             want.CmRefOut = c.refout;
             EXPECT_EQ(Tie(WithPresetAsCrcT(before, static_cast<size_t>(row))), Tie(want));
+        }
+    }
+}
+
+TEST(CrcAsCrcT, ACatalogueCrcGetsItsRowsTextsAndAnyOtherTheCataloguesForm) {
+    const CSettings before = CSettings::Defaults();
+    for (const vectors::CrcRow& r : vectors::CatalogueRows()) {
+        SCOPED_TRACE(r.name);
+        CrcParameters c;
+        c.width = r.width;
+        c.poly = std::strtoull(r.poly.c_str(), nullptr, 16);
+        c.init = std::strtoull(r.init.c_str(), nullptr, 16);
+        c.xorout = std::strtoull(r.xorout.c_str(), nullptr, 16);
+        c.refin = r.refin;
+        c.refout = r.refout;
+        EXPECT_EQ(Tie(WithCrcAsCrcT(before, c)), Tie(WithPresetAsCrcT(before, static_cast<size_t>(r.index))));
+    }
+    // CRC-32/ISCSI without its final xor; bits above the width go.
+    CrcParameters plain{32, 0x1edc6f41 | (uint64_t{1} << 33), 0xffffffff, 0, true, true};
+    CSettings want = before;
+    want.CmWidth = 32;
+    want.CmPoly = "0x1edc6f41";
+    want.CmInit = "0xffffffff";
+    want.CmXorOut = "0x00000000";
+    EXPECT_EQ(Tie(WithCrcAsCrcT(before, plain)), Tie(want));
+}
+
+TEST(CrcAsCrcT, WhatTheDialogWouldRefuseIsRefusedWithItsMessage) {
+    const struct {
+        CrcParameters crc;
+        const char* message;
+    } cases[] = {
+        {{16, 0x10000, 0, 0, false, false}, "cm_poly should not be 0"},  // 0 once cut to the width
+        {{7, 0x07, 0, 0, false, false}, "cm_width must be in range [8...64]"},
+        {{65, 0x07, 0, 0, false, false}, "cm_width must be in range [8...64]"},
+    };
+    for (const auto& c : cases) {
+        try {
+            (void)WithCrcAsCrcT(CSettings::Defaults(), c.crc);
+            ADD_FAILURE() << "taken: " << c.message;
+        } catch (const CCtlException& e) {
+            EXPECT_STREQ(e.what(), c.message);
         }
     }
 }

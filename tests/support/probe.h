@@ -44,8 +44,8 @@ inline std::vector<std::string> ReadLines(HWND control) {
 
 // A value shows highlighted when it is underlined and bold. The control tells
 // the format of a range only through its selection, which is put back to
-// "nothing selected" afterwards, or to the text the user had selected; the
-// selection it had comes back in the result. Moving the selection may scroll
+// what it was afterwards (the text the user had selected, or the caret where
+// it stood); the selection it had comes back in the result. Moving the selection may scroll
 // the text, so the view is put back as it was too.
 inline ResultsText ReadResultsText(HWND control) {
     ResultsText t;
@@ -72,11 +72,9 @@ inline ResultsText ReadResultsText(HWND control) {
         }
         cp += static_cast<LONG>(line.size()) + 1;
     }
-    ::SendMessageA(control, EM_SETSEL, 0, 0);
-    ::SendMessageA(control, EM_SETSEL, static_cast<WPARAM>(-1), 0);
-    // A selection the user made stays for what they do next (a copy, say).
-    if (t.selection.cpMin != t.selection.cpMax)
-        ::SendMessageA(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&t.selection));
+    // The selection or the caret the user left stays for what they do next
+    // (a copy, a menu entry that takes the answer the caret is on).
+    ::SendMessageA(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&t.selection));
     ::SendMessageA(control, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
     return t;
 }

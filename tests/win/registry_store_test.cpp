@@ -9,6 +9,7 @@
 
 #include "crc_catalogue.h"
 #include "registry_fixture.h"
+#include "settings/ctl_exception.h"
 #include "settings/presets.h"
 
 namespace {
@@ -389,6 +390,23 @@ TEST_F(RegistryStore, APresetAsCrcTWritesOnlyWhatDiffersFromTheKeyAndNeverUpperc
         EXPECT_EQ(Stored(), c.after);
     }
     CurrentSettings = CSettings();
+}
+
+TEST_F(RegistryStore, ACrcOutsideTheCatalogueIsStoredAsTheDialogWouldStoreItsTexts) {
+    // CRC-32/ISCSI without its final xor, over a key that holds the defaults
+    // but for MD5 alone: only what differs is written.
+    Store("Algorithms", DwordValue(0x4));
+    const CrcParameters plain{32, 0x1edc6f41, 0xffffffff, 0, true, true};
+    EXPECT_EQ(StoreCrcAsCrcT(key_, plain), PresetStore::Stored);
+    const ValueMap want = {{"Algorithms", DwordValue(0x104)},
+                           {"CmPoly", SzValue("0x1edc6f41")},
+                           {"CmXorOut", SzValue("0x00000000")}};
+    EXPECT_EQ(Stored(), want);
+    EXPECT_EQ(StoreCrcAsCrcT(key_, plain), PresetStore::Stored);
+    EXPECT_EQ(Stored(), want);
+    // Parameters the dialog would refuse write nothing.
+    EXPECT_THROW(StoreCrcAsCrcT(key_, CrcParameters{16, 0, 0, 0, false, false}), CCtlException);
+    EXPECT_EQ(Stored(), want);
 }
 
 TEST_F(RegistryStore, APresetAsCrcTThatTheKeyDoesNotTakeSaysSo) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -173,6 +174,25 @@ protected:
         ::GetExitCodeThread(t, &code);
         ::CloseHandle(t);
         return code;
+    }
+
+    // Asks with Ctrl+`key`, gives what the window shows once the answer is
+    // there (`more` looks at the window then), and closes it.
+    Snapshot AskAndRead(WORD key, ResultsQuestions questions, const std::function<void(HWND)>& more = nullptr) {
+        Snapshot shown;
+        const DWORD code = Run(
+            Owner(100, 120, 900, 700),
+            [&](HWND w) {
+                Chord(w, {VK_CONTROL, key});
+                WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
+                shown = Read(w);
+                if (more) more(w);
+                Chord(w, {VK_ESCAPE});
+            },
+            "C:\\data\\check.bin", std::move(questions));
+        EXPECT_EQ(code, 0u);
+        if (owner_) ::DestroyWindow(std::exchange(owner_, nullptr));
+        return shown;
     }
 
     HasherList hashers_;
@@ -444,13 +464,23 @@ TEST_F(ResultsWindowTest, CtrlCCopiesEveryResultOrTheSelection) {
 using Lines = std::optional<std::vector<Answer>>;
 
 // An answer as the workbench gives it: the text, and for a hit the catalogue
-// CRC it names (by the catalogue's name).
-Answer Line(std::string text, const char* names = nullptr) {
+// CRC it names (by the catalogue's name) and its chance.
+Answer Line(std::string text, const char* names = nullptr, double chance = 0) {
     Answer a = NoteAnswer(std::move(text));
     if (!names) return a;
     a.kind = AnswerKind::kHit;
+    a.chance = chance;
     a.preset = vectors::CatalogueRow(names).index;
     a.crc = PresetParameters(static_cast<size_t>(a.preset));
+    return a;
+}
+
+// A hit naming a CRC outside the catalogue.
+Answer Outside(std::string text, const CrcParameters& crc, double chance) {
+    Answer a = NoteAnswer(std::move(text));
+    a.kind = AnswerKind::kHit;
+    a.chance = chance;
+    a.crc = crc;
     return a;
 }
 
@@ -506,8 +536,10 @@ TEST_F(ResultsWindowTest, CtrlIShowsTheAnswerAfterTheResultsSelectedAndKeepsItTh
     want.push_back(" MATCH: 0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped");
     EXPECT_EQ(shown.lines, want);
     ExpectSelected(shown, want.size() - 1, "the answer");
+    // The values of the answer in capitals too, as the results'.
     std::vector<std::string> want_upper = ToUpperResults(kWorkedLines);
-    want_upper.insert(want_upper.end(), want.end() - 2, want.end());
+    want_upper.push_back("");
+    want_upper.push_back(" MATCH: 0x2639F4CB = CRC-32/ISO-HDLC (0x04C11DB7), bytes swapped");
     EXPECT_EQ(upper.lines, want_upper);
     EXPECT_EQ(upper.selection.cpMin, upper.selection.cpMax) << "a redraw drops the selection";
 }
@@ -537,22 +569,12 @@ TEST_F(ResultsWindowTest, CtrlIAnswersFromTheClipboardAndTheResultsWithoutAPass)
             return std::vector<Answer>{Line("asked")};
         };
         SetClipboard(c.clipboard);
-        Snapshot shown;
-        const DWORD code = Run(
-            Owner(100, 120, 900, 700),
-            [&](HWND w) {
-                Chord(w, {VK_CONTROL, 'I'});
-                WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-                shown = Read(w);
-                Chord(w, {VK_ESCAPE});
-            },
-            "C:\\data\\check.bin", Asking(identify));
         const char* what = c.clipboard ? c.clipboard : "(no text)";
-        EXPECT_EQ(code, 0u) << what;
-        EXPECT_FALSE(called) << what;
-        ASSERT_FALSE(shown.lines.empty()) << what;
-        EXPECT_EQ(shown.lines.back(), c.line) << what;
-        if (owner_) ::DestroyWindow(std::exchange(owner_, nullptr));
+        SCOPED_TRACE(what);
+        const Snapshot shown = AskAndRead('I', Asking(identify));
+        EXPECT_FALSE(called);
+        ASSERT_FALSE(shown.lines.empty());
+        EXPECT_EQ(shown.lines.back(), c.line);
     }
 }
 
@@ -733,58 +755,137 @@ Entries ChooseEntry(HWND w, UINT choose) {
 
 HANDLE WINAPI RefuseClipboardData(UINT, HANDLE) { return nullptr; }
 
-TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheFirstAnswerThatNamesACatalogueCrc) {
+// The label column of the fixture's results (MD5, CRC32: 6) and ": ".
+const std::string kIndent(8, ' ');
+
+// The lines after the results, each with its wrapped rows joined: a row
+// indented under the text continues the line before it.
+std::vector<std::string> AnswerLinesOf(const Snapshot& s) {
+    std::vector<std::string> out;
+    for (size_t i = kWorkedLines.size() + 1; i < s.lines.size(); ++i) {
+        const std::string& l = s.lines[i];
+        if (!out.empty() && l.compare(0, kIndent.size(), kIndent) == 0)
+            out.back() += " " + l.substr(kIndent.size());
+        else out.push_back(l);
+    }
+    return out;
+}
+
+// Puts the caret at the start of line `index` of what the window shows.
+void PutCaretOn(HWND w, size_t index) {
+    const Snapshot s = Read(w);
+    ASSERT_LT(index, s.lines.size());
+    const LONG at = LineRange(s, index).cpMin;
+    CHARRANGE caret = {at, at};
+    ::SendMessageA(TextOf(w), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+}
+
+auto Tie(const CrcParameters& c) { return std::tie(c.width, c.poly, c.init, c.xorout, c.refin, c.refout); }
+
+// CRC-32/ISCSI with its xorout of all ones taken away: a CRC outside the
+// catalogue. Its check is the published one of CRC-32/ISCSI, 0xe3069283,
+// without that xor; a CRC without a final xor leaves a residue of 0.
+const CrcParameters kIscsiWithoutXor = {32, 0x1edc6f41, 0xffffffff, 0, true, true};
+const char kIscsiWithoutXorModel[] =
+    "width=32 poly=0x1edc6f41 init=0xffffffff refin=true refout=true xorout=0x00000000 check=0x1cf96d7c "
+    "residue=0x00000000";
+
+TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheSelectedAnswerOrTheSurestThatNamesACrc) {
+    constexpr int kAsAnswered = -2;  // the selection the answer made: its first line
+    constexpr int kInResults = -1;   // the caret on the FILE line
     struct Case {
-        const char* clipboard;        // what Ctrl+I reads; null: no Ctrl+I
+        const char* what;
         std::vector<Answer> answers;  // what identify answers
-        const char* named;            // the preset taken over; null: both entries grayed
+        int caret;                    // the answer line the caret is put on, or one of the two above
+        const char* name;             // the CRC taken over as the window names it; null: both entries grayed
+        std::optional<CrcParameters> taken;
+        std::string model;
     };
+    const auto row = [](const char* name) { return PresetParameters(vectors::CatalogueRow(name).index); };
+    const auto model = [](const char* name) { return ModelText(vectors::CatalogueRow(name).index); };
     const Case cases[] = {
-        {nullptr, {}, nullptr},
-        {"no value", {}, nullptr},  // "no CRC value on the clipboard"
-        {"0x1234", {Line("0x1234: none of the 61 CRCs and 29 checksums that can hold it")}, nullptr},
-        {"0x906e", {Line("0x906e = CRC-16/IBM-SDLC (0x1021)", "CRC-16/IBM-SDLC")}, "CRC-16/IBM-SDLC"},
-        {"0x4b37",
-         {Line("CRC-16/MODBUS (0x8005)", "CRC-16/MODBUS"),
-          Line("CRC-16/ARC (0x8005), bytes swapped", "CRC-16/ARC")},
-         "CRC-16/MODBUS"},
-        {"0x0000",
-         {Line("0x0000 = SUM-16/BE words"), Line("0x0000 = CRC-16/ARC (0x8005)", "CRC-16/ARC")},
-         "CRC-16/ARC"},
+        {"no answer names a CRC",
+         {Line("0x1234: none of the 61 CRCs and 29 checksums that can hold it")},
+         kAsAnswered,
+         nullptr,
+         std::nullopt,
+         ""},
+        {"the first answer, which the answer selected",
+         {Line("0x4b37 = CRC-16/MODBUS (0x8005)", "CRC-16/MODBUS", 0.001),
+          Line("0x4b37 = CRC-16/ARC (0x8005), bytes swapped", "CRC-16/ARC", 1e-9)},
+         kAsAnswered,
+         "CRC-16/MODBUS (0x8005)",
+         row("CRC-16/MODBUS"),
+         model("CRC-16/MODBUS")},
+        {"the answer the caret is on",
+         {Line("0x4b37 = CRC-16/MODBUS (0x8005)", "CRC-16/MODBUS", 1e-9),
+          Line("0x4b37 = CRC-16/ARC (0x8005), bytes swapped", "CRC-16/ARC", 0.001)},
+         1,
+         "CRC-16/ARC (0x8005)",
+         row("CRC-16/ARC"),
+         model("CRC-16/ARC")},
+        {"the caret on an answer naming none: the surest",
+         {Line("0x0000 = SUM-16/BE words"), Line("0x0000 = CRC-16/ARC (0x8005)", "CRC-16/ARC", 0.2),
+          Line("0x0000 = CRC-16/XMODEM (0x1021)", "CRC-16/XMODEM", 0.001)},
+         0,
+         "CRC-16/XMODEM (0x1021)",
+         row("CRC-16/XMODEM"),
+         model("CRC-16/XMODEM")},
+        {"the caret in the results: the surest, the first of equals",
+         {Line("0x0000 = CRC-16/ARC (0x8005)", "CRC-16/ARC", 0.5),
+          Line("0x0000 = CRC-16/XMODEM (0x1021)", "CRC-16/XMODEM", 0.5),
+          Line("0x0000 = CRC-16/UMTS (0x8005)", "CRC-16/UMTS", 0.7)},
+         kInResults,
+         "CRC-16/ARC (0x8005)",
+         row("CRC-16/ARC"),
+         model("CRC-16/ARC")},
+        {"a CRC outside the catalogue",
+         {Outside("0x1cf96d7c = CRC-32/ISCSI (0x1edc6f41), without its final xor", kIscsiWithoutXor, 1e-9)},
+         kAsAnswered,
+         "CRC-32/ISCSI (0x1edc6f41), without its final xor",
+         kIscsiWithoutXor,
+         kIscsiWithoutXorModel},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.clipboard ? c.clipboard : "(no Ctrl+I)");
-        SetClipboard(c.clipboard);
+        SCOPED_TRACE(c.what);
+        SetClipboard("0x4b37");
         const auto identify = [&](HWND, const std::vector<ReadValue>&) -> Lines { return c.answers; };
-        std::vector<size_t> stored;
-        const auto useAsCrcT = [&](size_t row) {
-            stored.push_back(row);
+        std::vector<CrcParameters> stored;
+        const auto useAsCrcT = [&](const CrcParameters& crc) {
+            stored.push_back(crc);
             return PresetStore::Stored;
         };
+        const size_t first_answer = kWorkedLines.size() + 1;
+        const auto caret = [&](HWND w) {
+            if (c.caret == kInResults) PutCaretOn(w, 0);
+            else if (c.caret >= 0) PutCaretOn(w, first_answer + static_cast<size_t>(c.caret));
+        };
         Entries before_use, before_copy;
-        Snapshot after_use;
+        Snapshot after_use, after_copy;
         std::string copied;
         const DWORD code = Run(
             Owner(100, 120, 900, 700),
             [&](HWND w) {
-                if (c.clipboard) {
-                    Chord(w, {VK_CONTROL, 'I'});
-                    WaitFor("the answer's lines", 5000,
-                            [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-                }
+                Chord(w, {VK_CONTROL, 'I'});
+                WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
+                caret(w);
                 const size_t shown = Read(w).lines.size();
                 before_use = ChooseEntry(w, IDM_USE_CRCT);
                 if (before_use.use) WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > shown; });
                 after_use = Read(w);
+                // The new status line took the selection: the caret again.
+                if (c.caret == kAsAnswered) PutCaretOn(w, first_answer);
+                else caret(w);
                 const DWORD sequence = ::GetClipboardSequenceNumber();
                 before_copy = ChooseEntry(w, IDM_COPY_MODEL);
                 if (before_copy.copy && WaitForClipboardChange(sequence)) copied = ClipboardText();
+                after_copy = Read(w);
                 Chord(w, {VK_ESCAPE});
             },
             "C:\\data\\check.bin", ResultsQuestions{identify, nullptr, useAsCrcT});
         EXPECT_EQ(code, 0u);
         ASSERT_TRUE(before_use.shown && before_copy.shown);
-        const bool named = c.named != nullptr;
+        const bool named = c.name != nullptr;
         EXPECT_EQ(before_use.use, named);
         EXPECT_EQ(before_use.copy, named);
         EXPECT_EQ(before_copy.use, named);
@@ -792,16 +893,18 @@ TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheFirstAnswerThatNamesACatal
         if (!named) {
             EXPECT_TRUE(stored.empty());
             EXPECT_EQ(copied, "");
+            EXPECT_EQ(after_copy.lines.size(), kWorkedLines.size() + 1 + c.answers.size());
             continue;
         }
-        const int row = vectors::CatalogueRow(c.named).index;
-        ASSERT_GE(row, 0);
-        EXPECT_EQ(stored, std::vector<size_t>{static_cast<size_t>(row)});
-        ASSERT_FALSE(after_use.lines.empty());
-        EXPECT_EQ(after_use.lines.back(),
-                  " MATCH: CRC<T> is now " + PresetListText(CrcPresets[row]) + " for the next run");
-        EXPECT_EQ(after_use.lines.size(), kWorkedLines.size() + 1 + c.answers.size() + 1) << "answers kept";
-        EXPECT_EQ(copied, ModelText(static_cast<size_t>(row)));
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(Tie(stored[0]), Tie(*c.taken));
+        std::vector<std::string> want;
+        for (const Answer& a : c.answers) want.push_back(" MATCH: " + a.text);
+        want.push_back("CRC<T>: set for the next run to " + std::string(c.name));
+        EXPECT_EQ(AnswerLinesOf(after_use), want) << "answers kept, the status line after them";
+        EXPECT_EQ(copied, c.model);
+        want.push_back("  COPY: the clipboard holds the model of " + std::string(c.name) + ": " + c.model);
+        EXPECT_EQ(AnswerLinesOf(after_copy), want);
         if (owner_) ::DestroyWindow(std::exchange(owner_, nullptr));
     }
 }
@@ -812,13 +915,13 @@ TEST_F(ResultsWindowTest, UseAsCrcTSaysHowTheStoreEndedAndCopyModelKeepsTheClipb
         const char* line;
     };
     const Case cases[] = {
-        {[] { return PresetStore::Stored; }, " MATCH: CRC<T> is now CRC-16/IBM-SDLC (0x1021) for the next run"},
+        {[] { return PresetStore::Stored; }, "CRC<T>: set for the next run to CRC-16/IBM-SDLC (0x1021)"},
         {[] { return PresetStore::ReadOnly; },
-         " MATCH: CRC<T> could not be set to CRC-16/IBM-SDLC (0x1021): the settings key is read-only"},
+         "CRC<T>: could not be set to CRC-16/IBM-SDLC (0x1021): the settings key is read-only"},
         {[] { return PresetStore::NotTaken; },
-         " MATCH: CRC<T> could not be set to CRC-16/IBM-SDLC (0x1021): the settings key did not take the values"},
+         "CRC<T>: could not be set to CRC-16/IBM-SDLC (0x1021): the settings key did not take the values"},
         {[]() -> PresetStore { throw std::runtime_error("RegSetValueEx() failed"); },
-         " MATCH: CRC<T> could not be set to CRC-16/IBM-SDLC (0x1021): RegSetValueEx() failed"},
+         "CRC<T>: could not be set to CRC-16/IBM-SDLC (0x1021): RegSetValueEx() failed"},
     };
     const auto identify = [](HWND, const std::vector<ReadValue>&) -> Lines {
         return std::vector<Answer>{Line("0x906e = CRC-16/IBM-SDLC (0x1021)", "CRC-16/IBM-SDLC")};
@@ -837,12 +940,12 @@ TEST_F(ResultsWindowTest, UseAsCrcTSaysHowTheStoreEndedAndCopyModelKeepsTheClipb
                 ChooseEntry(w, IDM_USE_CRCT);
                 WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > shown; });
                 once = Read(w);
-                // The same answer again stays one line.
+                // The same status again stays one line.
                 CHARRANGE mark = {0, 1};
                 ::SendMessageA(TextOf(w), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&mark));
                 ChooseEntry(w, IDM_USE_CRCT);
-                // The answer line is selected again, which replaces the mark.
-                WaitFor("the answer line to be selected again", 5000, [&] {
+                // The status line is selected again, which replaces the mark.
+                WaitFor("the status line to be selected again", 5000, [&] {
                     const CHARRANGE now = Read(w).selection;
                     return now.cpMin != mark.cpMin || now.cpMax != mark.cpMax;
                 });
@@ -855,17 +958,16 @@ TEST_F(ResultsWindowTest, UseAsCrcTSaysHowTheStoreEndedAndCopyModelKeepsTheClipb
                 clipboard_after = ClipboardText();
                 Chord(w, {VK_ESCAPE});
             },
-            "C:\\data\\check.bin", ResultsQuestions{identify, nullptr, [&](size_t) { return c.store(); }});
+            "C:\\data\\check.bin",
+            ResultsQuestions{identify, nullptr, [&](const CrcParameters&) { return c.store(); }});
         g_setClipboardText = ::SetClipboardData;
         EXPECT_EQ(code, 0u);
-        std::vector<std::string> want = kWorkedLines;
-        want.push_back("");
-        want.push_back(" MATCH: 0x906e = CRC-16/IBM-SDLC (0x1021)");
-        want.push_back(c.line);
-        EXPECT_EQ(once.lines, want);
-        EXPECT_EQ(twice.lines, want);
-        want.push_back(" MATCH: the model could not be put on the clipboard, which keeps what it held");
-        EXPECT_EQ(refused.lines, want);
+        std::vector<std::string> want = {" MATCH: 0x906e = CRC-16/IBM-SDLC (0x1021)", c.line};
+        EXPECT_EQ(AnswerLinesOf(once), want);
+        ExpectSelected(once, once.lines.size() - 1, "the status line");
+        EXPECT_EQ(AnswerLinesOf(twice), want);
+        want.push_back("  COPY: the model could not be put on the clipboard, which keeps what it held");
+        EXPECT_EQ(AnswerLinesOf(refused), want);
         EXPECT_EQ(clipboard_after, "0x906e");
         if (owner_) ::DestroyWindow(std::exchange(owner_, nullptr));
     }
@@ -890,6 +992,170 @@ TEST_F(ResultsWindowTest, WithoutAStoreUseAsCrcTStaysGrayedAndCopyModelWorks) {
     EXPECT_TRUE(entries.shown);
     EXPECT_FALSE(entries.use);
     EXPECT_TRUE(entries.copy);
+}
+
+// ---- how the answers read
+
+// Where a character stands, in the control's client coordinates.
+POINTL PosOf(HWND control, LONG cp) {
+    POINTL p = {};
+    ::SendMessageA(control, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), cp);
+    return p;
+}
+
+TEST_F(ResultsWindowTest, AnswersAreWrappedAtTheWindowsWidthUnderTheirText) {
+    std::string words;  // 40 words of 5 letters: 240 characters
+    for (int i = 0; i < 40; ++i) words += std::string(i ? " " : "") + "word" + static_cast<char>('a' + i % 26);
+    const std::string digits(200, '7');  // one word longer than a row
+    // More rows than the window shows, so that its scroll bar is there.
+    const std::vector<Answer> answers = {Line("short"), Line(words), Line(digits), Line(words),
+                                         Line(words),   Line(words), Line(words)};
+    const auto find = [&](HWND) -> Lines { return answers; };
+    RECT area = {};  // where the control draws its text
+    struct Row {
+        LONG last, advance;  // x of the last character, and a character's width
+    };
+    std::vector<Row> rows;
+    const Snapshot shown = AskAndRead('F', Asking(nullptr, find), [&](HWND w) {
+        const Snapshot now = Read(w);
+        const HWND control = TextOf(w);
+        ::SendMessageA(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+        for (size_t i = kWorkedLines.size() + 1; i < now.lines.size(); ++i) {
+            const CHARRANGE r = LineRange(now, i);
+            rows.push_back(
+                {PosOf(control, r.cpMax - 1).x, PosOf(control, r.cpMax - 1).x - PosOf(control, r.cpMax - 2).x});
+        }
+    });
+    ASSERT_GT(shown.lines.size(), kWorkedLines.size());
+    const std::vector<std::string> results(shown.lines.begin(), shown.lines.begin() + kWorkedLines.size());
+    EXPECT_EQ(results, kWorkedLines) << "the results as they were";
+    // The words' lines joined give their text again; the long word is cut
+    // where its rows end.
+    std::vector<std::string> want;
+    for (const Answer& a : answers) want.push_back(" FOUND: " + a.text);
+    std::vector<std::string> got = AnswerLinesOf(shown);
+    ASSERT_EQ(got.size(), want.size());
+    got[2].erase(std::remove(got[2].begin() + 8, got[2].end(), ' '), got[2].end());
+    EXPECT_EQ(got, want);
+    ExpectSelected(shown, kWorkedLines.size() + 1, "the first answer");
+    // Every row ends inside the window; a row that goes on in the next one
+    // could not have taken the next row's first word.
+    ASSERT_EQ(rows.size(), shown.lines.size() - kWorkedLines.size() - 1);
+    size_t wrapped = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string& line = shown.lines[kWorkedLines.size() + 1 + i];
+        SCOPED_TRACE(line);
+        ASSERT_GT(rows[i].advance, 0);
+        EXPECT_LE(rows[i].last + rows[i].advance, area.right);
+        const bool goesOn = i + 1 < rows.size() &&
+                            shown.lines[kWorkedLines.size() + 2 + i].compare(0, kIndent.size(), kIndent) == 0;
+        if (!goesOn) continue;
+        ++wrapped;
+        const std::string next = shown.lines[kWorkedLines.size() + 2 + i].substr(kIndent.size());
+        // Cut inside the long word: its next digit; at a blank: the blank and the next word.
+        const size_t word = std::min(next.find(' '), next.size());
+        const LONG more = line.back() == '7' ? 1 : static_cast<LONG>(1 + word);
+        EXPECT_GT(rows[i].last + rows[i].advance * (1 + more), area.right) << "the row could hold more";
+    }
+    EXPECT_GE(wrapped, 7u);
+}
+
+TEST_F(ResultsWindowTest, AtMostSixteenAnswerLinesThenOneThatCountsTheRest) {
+    const struct {
+        size_t answers;
+        size_t shown;  // answer lines, the counting one included
+        const char* last;
+    } cases[] = {
+        {16, 16, " FOUND: answer 16"},
+        {17, 17, " FOUND: answer 17"},  // a counting line would take its place
+        {40, 17, " FOUND: 24 more answers not shown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        std::vector<Answer> answers;
+        for (size_t i = 1; i <= c.answers; ++i) answers.push_back(Line("answer " + std::to_string(i)));
+        const auto find = [&](HWND) -> Lines { return answers; };
+        const std::vector<std::string> lines = AnswerLinesOf(AskAndRead('F', Asking(nullptr, find)));
+        ASSERT_EQ(lines.size(), c.shown);
+        EXPECT_EQ(lines[15], " FOUND: answer 16");
+        EXPECT_EQ(lines.back(), c.last);
+    }
+}
+
+// Another thread's window holds the clipboard open, as another program would.
+class ClipboardHeld {
+public:
+    ClipboardHeld()
+        : window_(
+              ::CreateWindowExA(0, "STATIC", "holder", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr)),
+          open_(window_ && ::OpenClipboard(window_)) {}
+    ~ClipboardHeld() {
+        if (open_) ::CloseClipboard();
+        if (window_) ::DestroyWindow(window_);
+    }
+    bool held() const { return open_; }
+
+private:
+    HWND window_;
+    bool open_;
+};
+
+TEST_F(ResultsWindowTest, ACopyThatFailsSaysSoAndTheNextThatWorksTakesItBack) {
+    const char kFailed[] = "  COPY: the results could not be put on the clipboard, which keeps what it held";
+    const std::string all = std::string("MD5: ") + kMd5 + "\r\nCRC32: " + kCrc32 + "\r\n";
+    const struct {
+        const char* what;
+        std::function<void(HWND)> copy;  // fails
+    } cases[] = {
+        {"Ctrl+C, the text refused",
+         [](HWND w) {
+             g_setClipboardText = RefuseClipboardData;
+             Chord(w, {VK_CONTROL, 'C'});
+             g_setClipboardText = ::SetClipboardData;
+         }},
+        {"Copy all, the text refused",
+         [](HWND w) {
+             g_setClipboardText = RefuseClipboardData;
+             UseMenu(w, IDM_COPY_ALL, [](HMENU) {});
+             g_setClipboardText = ::SetClipboardData;
+         }},
+        {"Ctrl+C of a selection, the clipboard held",
+         [](HWND w) {
+             CHARRANGE part = {2, 6};  // "FILE"
+             ::SendMessageA(TextOf(w), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&part));
+             const ClipboardHeld held;
+             ASSERT_TRUE(held.held());
+             Chord(w, {VK_CONTROL, 'C'});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetClipboard("0x906e");
+        Snapshot failed, worked;
+        std::string kept, copied;
+        const DWORD code = Run(Owner(100, 120, 900, 700), [&](HWND w) {
+            c.copy(w);
+            WaitFor("a line more", 5000, [&] { return Read(w).lines.size() > kWorkedLines.size(); });
+            failed = Read(w);
+            kept = ClipboardText();
+            PutCaretOn(w, 0);
+            const DWORD before = ::GetClipboardSequenceNumber();
+            Chord(w, {VK_CONTROL, 'C'});
+            if (WaitForClipboardChange(before)) copied = ClipboardText();
+            worked = Read(w);
+            Chord(w, {VK_ESCAPE});
+        });
+        g_setClipboardText = ::SetClipboardData;
+        EXPECT_EQ(code, 0u);
+        std::vector<std::string> want = kWorkedLines;
+        want.push_back("");
+        want.push_back(kFailed);
+        EXPECT_EQ(failed.lines, want);
+        EXPECT_EQ(kept, "0x906e");
+        EXPECT_EQ(copied, all);
+        EXPECT_EQ(worked.lines, kWorkedLines);
+        if (owner_) ::DestroyWindow(std::exchange(owner_, nullptr));
+    }
 }
 
 // ---- closing
