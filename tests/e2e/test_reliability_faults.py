@@ -12,7 +12,7 @@ import sumhost  # noqa: E402
 from soak_plan import MD5_ONLY, MODIFIED, shorter  # noqa: E402
 
 NOT_OPENED = "Sumvane Error: Could not open input file"
-NOT_POSITIONED = "Sumvane Error: SetFilePointerEx() failed"
+NOT_REGULAR = "Sumvane Error: Not a regular file"
 READ_FAILED = "Sumvane Error: ReadFile() failed"
 EMPTY_RANGE = "Sumvane Error: Nothing to hash: the range is empty"
 REPEATS = 3
@@ -95,8 +95,9 @@ class HostRecords(FaultCase):
             data = f.read()
         cases = [
             # (name, file, --block-raw, error or None, MD5 of the results)
-            ("start at 2^63", tiny, "0x8000000000000000:0x8000000000000000:1", NOT_POSITIONED, None),
-            ("start and end near 2^64", tiny, "0xfffffffffffffff0:0xffffffffffffffff:0x20", NOT_POSITIONED, None),
+            # The size is asked before any seek, which could not reach these.
+            ("start at 2^63", tiny, "0x8000000000000000:0x8000000000000000:1", shorter(50), None),
+            ("start and end near 2^64", tiny, "0xfffffffffffffff0:0xffffffffffffffff:0x20", shorter(50), None),
             ("start past the end, small", tiny, "100:200:101", shorter(50), None),
             ("start far past the end, small", tiny, "0x100000005:0x100000005:0x20", shorter(50), None),
             ("range past the end, small", tiny, "40:40:0x20", shorter(50), None),
@@ -146,6 +147,23 @@ class TheFile(FaultCase):
         for p in gone:
             self.assertFalse(os.path.exists(p))
         self.assertTrue(os.path.exists(self.check))
+
+    def test_not_a_regular_file(self):
+        # A FIFO with a writer that has sent bytes, and two devices, through
+        # Wine's view of the Unix folders; the host reports a size for each.
+        fifo = os.path.join(self.dir, "fifo")
+        os.mkfifo(fifo)
+        writer = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
+        try:
+            os.write(writer, b"123456789")
+            for path in (fifo, "/dev/zero", "/dev/null"):
+                with self.subTest(path):
+                    for inv in self.run_fault(["%s --size 100 %s" % (MD5_ONLY, path)] * REPEATS):
+                        self.assertEnds(inv, NOT_REGULAR)
+            # Refused before anything was read: the FIFO still holds what was sent.
+            self.assertEqual(os.read(writer, 100), b"123456789")
+        finally:
+            os.close(writer)
 
     def test_reads_that_fail(self):
         # A sysfs attribute of 4096 bytes on disk whose every read fails

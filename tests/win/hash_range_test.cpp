@@ -72,6 +72,9 @@ const HashRangeCase kCases[] = {
      "The file is shorter than the range (50 bytes)"},
     {"a reported size of 0xFFFFFFFF", 50, 0, 0xFFFFFFFF, "The file is shorter than the range (50 bytes)"},
     {"empty range at the end", 50, 50, 0, kEmpty},
+    // Asked before any seek: no seek could reach these.
+    {"block at 2^63", 50, 1ull << 63, 1, "The file is shorter than the range (50 bytes)"},
+    {"block near 2^64", 50, 0xFFFFFFFFFFFFFFF0ull, 0x20, "The file is shorter than the range (50 bytes)"},
     {"background range inside", 20000, 100, 19900, nullptr},
     {"background range one byte too long", 20000, 0, 20001, "The file is shorter than the range (20000 bytes)"},
     {"background range starting past the end", 20000, 20000, 10001,
