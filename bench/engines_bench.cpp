@@ -36,11 +36,11 @@
 
 #include "engines.h"
 #include "hashers/factory.h"
-#include "results/answers.h"
-#include "results/checksum_pass.h"
-#include "results/clipboard_value.h"
 #include "settings/presets.h"
 #include "settings/settings.h"
+#include "workbench/answers.h"
+#include "workbench/checksum_pass.h"
+#include "workbench/clipboard_value.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -52,6 +52,8 @@
 #include <lzma.h>
 #include <zlib.h>
 #endif
+
+using namespace sumvane::workbench;
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include "settings/select_dialog.h"
 #include "settings/settings.h"
 
+using namespace sumvane::workbench;
+
 namespace {
 
 // A run, from refusing an empty file to showing the results window, once the

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "results/identify.h"
+#include "workbench/identify.h"
 
 // Ctrl+I: the checksums that could have made `value` computed over the bytes
 // the results came from (see IdentifyOverEvidence). `evidence` is what the
@@ -19,17 +19,19 @@
 // gives FileChangedNote(). Nothing when the user cancelled the progress
 // dialog; failures are thrown.
 std::optional<std::vector<std::string>> IdentifyInRange(HWND owner, const char* path, uint64_t start,
-                                                        uint64_t length, const RangeEvidence& evidence,
-                                                        const ReadValue& value);
+                                                        uint64_t length,
+                                                        const sumvane::workbench::RangeEvidence& evidence,
+                                                        const sumvane::workbench::ReadValue& value);
 
 // Ctrl+F: every checksum over the same bytes under the same rules, then the
 // places around the range read from the file as it is now (see
 // FindOverEvidence).
 std::optional<std::vector<std::string>> FindInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
-                                                    const RangeEvidence& evidence);
+                                                    const sumvane::workbench::RangeEvidence& evidence);
 
 // Up to 8 bytes before and after [start, start + length) of `path`, and its
 // first and last 64 bytes, as the file holds them now. Nothing when the file
 // is too short for the range, or changes size while it is read. Throws what
 // opening and reading throw.
-std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, uint64_t length);
+std::optional<sumvane::workbench::Surroundings> ReadSurroundings(const char* path, uint64_t start,
+                                                                 uint64_t length);

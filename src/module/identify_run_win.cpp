@@ -6,6 +6,8 @@
 #include "module/input_file.h"
 #include "module/range.h"
 
+using namespace sumvane::workbench;
+
 namespace {
 
 RangePass ReadAgain(HWND owner, const char* path, uint64_t start, uint64_t length) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/range_text.h"
 #include "results/clipboard.h"
 
 namespace {
@@ -26,13 +27,6 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 }  // namespace
 
-std::string MakeRangeText(uint64_t start, uint64_t length) {
-    char buf[64];
-    std::snprintf(buf, sizeof(buf), "[0x%llx...0x%llx]", static_cast<unsigned long long>(start),
-                  static_cast<unsigned long long>(start + length - 1));
-    return buf;
-}
-
 std::string EscapeRtf(const char* text) {
     std::string out;
     for (const char* p = text; *p; ++p) {
@@ -51,7 +45,7 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
 
 CHashReport::CHashReport(const HasherList& hashers_, const char* file_name_, uint64_t start, uint64_t length)
     : hashers(hashers_), file_name(file_name_), label_width(0) {
-    range_text = MakeRangeText(start, length);
+    range_text = sumvane::MakeRangeText(start, length);
     clipboard_text = ReadClipboardText();
     label_width = ComputeLabelWidth();
 }

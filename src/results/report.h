@@ -66,9 +66,6 @@ private:
     std::string clipboard_text;
 };
 
-// "[0x<start>...0x<start+length-1>]", the last offset wrapping modulo 2^64.
-std::string MakeRangeText(uint64_t start, uint64_t length);
-
 // `text` with a backslash written before each backslash, "{" and "}".
 std::string EscapeRtf(const char* text);
 

@@ -12,14 +12,16 @@
 #include "common/module_state.h"
 #include "common/on_screen_win.h"
 #include "res/resource.h"
-#include "results/answers.h"
 #include "results/clipboard.h"
-#include "results/clipboard_value.h"
 #include "results/clipboard_write.h"
 #include "results/results_window_internal.h"
-#include "results/shown_results.h"
 #include "settings/presets.h"
 #include "settings/settings.h"
+#include "workbench/answers.h"
+#include "workbench/clipboard_value.h"
+#include "workbench/shown_results.h"
+
+using namespace sumvane::workbench;
 
 sumvane::unique_module rich_edit_library;
 HWND results_window = nullptr;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "results/clipboard_value.h"
-#include "results/shown_results.h"
+#include "workbench/clipboard_value.h"
+#include "workbench/shown_results.h"
+
+using namespace sumvane::workbench;
 
 namespace {
 

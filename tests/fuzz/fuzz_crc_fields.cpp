@@ -11,12 +11,15 @@
 #include "fuzz_check.h"
 #include "hashers/crc_model.h"
 #include "res/resource.h"
-#include "results/answers.h"
-#include "results/clipboard_value.h"
-#include "results/identify.h"
 #include "settings/crc_fields.h"
 #include "settings/ctl_exception.h"
 #include "settings/presets.h"
+#include "workbench/answers.h"
+#include "workbench/byte_order.h"
+#include "workbench/clipboard_value.h"
+#include "workbench/identify.h"
+
+using namespace sumvane::workbench;
 
 namespace {
 

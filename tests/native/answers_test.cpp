@@ -3,7 +3,7 @@
 // stored value is a published one: the catalogue's check value of
 // "123456789", RFC 1950's Adler-32 of "Wikipedia", the Fletcher sums of
 // "abcde".
-#include "results/answers.h"
+#include "workbench/answers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "vectors.h"
+
+using namespace sumvane::workbench;
 
 namespace {
 

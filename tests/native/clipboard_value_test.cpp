@@ -1,13 +1,15 @@
 // Reading a copied value in the forms people copy it, and comparing it with
 // the results the window shows.
-#include "results/clipboard_value.h"
+#include "workbench/clipboard_value.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "results/shown_results.h"
+#include "workbench/shown_results.h"
+
+using namespace sumvane::workbench;
 
 namespace {
 

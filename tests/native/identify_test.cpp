@@ -2,7 +2,8 @@
 // value named as written and byte-swapped by the new rule; identify and find
 // over the bytes a run kept or over a later pass checked against the run's;
 // the report's plain text and its labelled answer lines.
-#include "results/identify.h"
+#include "workbench/byte_order.h"
+#include "workbench/identify.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include "settings/crc_fields.h"
 #include "settings/presets.h"
 #include "vectors.h"
+
+using namespace sumvane::workbench;
 
 namespace {
 

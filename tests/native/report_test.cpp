@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/range_text.h"
 #include "fake_hasher.h"
 #include "results/clipboard.h"
 #include "results/report.h"
@@ -145,7 +146,7 @@ class RangeText : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(RangeText, Formats) {
     const RangeCase& c = GetParam();
-    EXPECT_EQ(MakeRangeText(c.start, c.length), c.text);
+    EXPECT_EQ(sumvane::MakeRangeText(c.start, c.length), c.text);
     HasherList none;
     CHashReport report(none, "f", c.start, c.length);
     EXPECT_EQ(report.RangeText(), c.text);

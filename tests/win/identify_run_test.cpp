@@ -19,9 +19,12 @@
 #include "module/identify_run.h"
 #include "module/input_file.h"
 #include "module/range.h"
-#include "results/identify.h"
+#include "workbench/byte_order.h"
+#include "workbench/identify.h"
 #include "temp_file.h"
 #include "vectors.h"
+
+using namespace sumvane::workbench;
 
 namespace {
 

@@ -23,14 +23,16 @@
 #include "input.h"
 #include "probe.h"
 #include "res/resource.h"
-#include "results/answers.h"
 #include "results/clipboard_write.h"
 #include "results/report.h"
 #include "results/results_window.h"
 #include "results/results_window_internal.h"
 #include "settings/presets.h"
 #include "settings/settings.h"
+#include "workbench/answers.h"
 #include "wait.h"
+
+using namespace sumvane::workbench;
 
 namespace {
 

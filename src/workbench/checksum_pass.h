@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace sumvane::workbench {
+
 struct Checksum {
     std::string name;    // "CRC-32/ISO-HDLC (0x04c11db7)", "ADLER-32"
     unsigned width = 0;  // bits of the value, 8..64
@@ -60,3 +62,5 @@ private:
     std::vector<std::vector<uint64_t>> values_;  // [less][checksum]
     std::vector<uint8_t> last_;
 };
+
+}  // namespace sumvane::workbench

@@ -1,6 +1,8 @@
-#include "results/shown_results.h"
+#include "workbench/shown_results.h"
 
-#include "results/identify.h"
+#include "workbench/byte_order.h"
+
+namespace sumvane::workbench {
 
 std::vector<std::string> MatchShownResults(const ReadValue& value, const std::vector<ShownResult>& shown) {
     std::vector<std::string> lines;
@@ -23,3 +25,5 @@ std::vector<std::string> MatchShownResults(const ReadValue& value, const std::ve
     }
     return lines;
 }
+
+}  // namespace sumvane::workbench

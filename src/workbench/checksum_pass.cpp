@@ -1,4 +1,4 @@
-#include "results/checksum_pass.h"
+#include "workbench/checksum_pass.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +8,8 @@
 #include "hashers/crc_kernel.h"
 #include "hashers/crc_model.h"
 #include "settings/presets.h"
+
+namespace sumvane::workbench {
 
 namespace {
 
@@ -167,3 +169,5 @@ void CChecksumPass::Update(const void* data, size_t n) {
     }
     if (fed_ == length_) Snapshot(0);
 }
+
+}  // namespace sumvane::workbench

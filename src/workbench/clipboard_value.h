@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+namespace sumvane::workbench {
+
 struct ReadValue {
     std::string digits;  // lower-case hex digits as read, most significant first
     unsigned width = 0;  // bits stated by the module's CRC form; 0 for every other form
@@ -49,3 +51,5 @@ unsigned BitsNeeded(uint64_t value);
 
 // `text` cut to `max` characters, with "..." when it was longer.
 std::string CutText(const std::string& text, size_t max);
+
+}  // namespace sumvane::workbench

@@ -1,10 +1,12 @@
-#include "results/identify.h"
+#include "workbench/identify.h"
 
 #include <algorithm>
 
 #include "hashers/crc32_table.h"
 #include "hashers/crc_model.h"
 #include "hashers/hasher.h"
+
+namespace sumvane::workbench {
 
 namespace {
 
@@ -49,12 +51,6 @@ private:
 };
 
 }  // namespace
-
-uint64_t SwapBytes(uint64_t value, unsigned bytes) {
-    uint64_t out = 0;
-    for (unsigned i = 0; i < bytes; ++i) out = (out << 8) | ((value >> (8 * i)) & 0xFF);
-    return out;
-}
 
 std::unique_ptr<CHasher> CreateEvidenceTap(RangeEvidence& evidence, bool keep_bytes) {
     return std::make_unique<CEvidenceTap>(evidence, keep_bytes);
@@ -134,3 +130,5 @@ std::optional<std::vector<std::string>> FindOverEvidence(uint64_t start, uint64_
 std::string FileChangedNote() { return "the file changed since these results; run the module again"; }
 
 std::string EmptyRangeLine() { return "the range holds no bytes, so there is no checksum to look for"; }
+
+}  // namespace sumvane::workbench

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "results/checksum_pass.h"
-#include "results/clipboard_value.h"
+#include "workbench/checksum_pass.h"
+#include "workbench/clipboard_value.h"
+
+namespace sumvane::workbench {
 
 // The checksums that could have made `value`: every catalogue CRC and every
 // checksum family whose width holds the value as read or with its bytes
@@ -58,3 +60,5 @@ std::string ModelText(size_t presetRow);
 
 // The catalogue row a MATCH or FOUND line names first, or -1.
 int PresetNamedIn(const std::string& line);
+
+}  // namespace sumvane::workbench

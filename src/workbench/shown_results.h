@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "results/clipboard_value.h"
+#include "workbench/clipboard_value.h"
+
+namespace sumvane::workbench {
 
 struct ShownResult {
     std::string name;  // as the report labels it: "MD5", "CRC32", "CRC<T>"
@@ -18,3 +20,5 @@ struct ShownResult {
 // equals no result gives "25f9...4d0b equals none of the 9 results". Empty
 // when a value of up to 64 bits equals no result.
 std::vector<std::string> MatchShownResults(const ReadValue& value, const std::vector<ShownResult>& shown);
+
+}  // namespace sumvane::workbench

@@ -1,28 +1,18 @@
-#include "results/answers.h"
+#include "workbench/answers.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/range_text.h"
 #include "hashers/crc_model.h"
-#include "results/identify.h"
-#include "results/report.h"
 #include "settings/presets.h"
+#include "workbench/byte_order.h"
+
+namespace sumvane::workbench {
 
 namespace {
 
 bool Holds(unsigned width, uint64_t value) { return value <= WidthMask(width); }
-
-uint64_t BigEndian(const uint8_t* p, unsigned n) {
-    uint64_t v = 0;
-    for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
-}
-
-uint64_t LittleEndian(const uint8_t* p, unsigned n) {
-    uint64_t v = 0;
-    for (unsigned i = n; i-- > 0;) v = (v << 8) | p[i];
-    return v;
-}
 
 unsigned BytesOf(unsigned width) { return (width + 7) / 8; }
 
@@ -267,3 +257,5 @@ int PresetNamedIn(const std::string& line) {
     }
     return row;
 }
+
+}  // namespace sumvane::workbench

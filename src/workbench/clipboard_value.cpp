@@ -1,7 +1,9 @@
-#include "results/clipboard_value.h"
+#include "workbench/clipboard_value.h"
 
 #include <optional>
 #include <vector>
+
+namespace sumvane::workbench {
 
 namespace {
 
@@ -246,3 +248,5 @@ std::string CutText(const std::string& text, size_t max) {
     if (text.size() <= max) return text;
     return text.substr(0, max) + "...";
 }
+
+}  // namespace sumvane::workbench

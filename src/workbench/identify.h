@@ -17,12 +17,11 @@
 #include <vector>
 
 #include "hashers/hasher.h"
-#include "results/answers.h"
-#include "results/checksum_pass.h"
-#include "results/clipboard_value.h"
+#include "workbench/answers.h"
+#include "workbench/checksum_pass.h"
+#include "workbench/clipboard_value.h"
 
-// `value` with its low `bytes` bytes in reverse order.
-uint64_t SwapBytes(uint64_t value, unsigned bytes);
+namespace sumvane::workbench {
 
 // What identify knows of the bytes a run's results came from, gathered in the
 // run's own pass: the bytes themselves for a range hashed with one read, or
@@ -98,3 +97,5 @@ std::string FileChangedNote();
 
 // The line when Ctrl+F has no bytes to compute over.
 std::string EmptyRangeLine();
+
+}  // namespace sumvane::workbench
