@@ -47,6 +47,7 @@ struct Options {
     std::string plan;                 // --plan FILE: one invocation per non-empty line
     int truncate_at_percent = -1;     // --truncate-at-percent N: cut the file to 0 bytes at N% shown
     int grow_at_percent = -1;         // --grow-at-percent N: append 64 KiB to the file at N% shown
+    int rewrite_at_percent = -1;      // --rewrite-file-at-percent N: zeros over the first and last MiB at N%
     bool delete_before_open = false;  // --delete-before-open: delete FILE once it has been reported
     bool lock_file = false;           // --lock-file: hold FILE open without read sharing during the run
     bool volatile_hkcu = false;       // --volatile-hkcu: HKCU is a volatile key, no settings key can be made

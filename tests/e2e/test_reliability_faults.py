@@ -198,12 +198,32 @@ class TheFile(FaultCase):
             self.assertEnds(inv, MODIFIED)
 
     def test_file_that_grows_during_the_run(self):
-        files, md5 = self.big_files(REPEATS)
+        files, _ = self.big_files(REPEATS)
         for inv in self.run_fault(["%s --grow-at-percent 5 %s" % (MD5_ONLY, p) for p in files]):
-            # Over the range the host reported, not the bytes added since.
-            self.assertEnds(inv, None, md5)
+            # Written to during the pass: its size and write time changed, and
+            # nothing tells whether the bytes of the range did too.
+            self.assertEnds(inv, MODIFIED)
         for p in files:
             self.assertGreater(os.path.getsize(p), BIG)
+
+    def test_file_rewritten_in_place_during_the_run(self):
+        # 64 MiB of random bytes whose first and last MiB become zeros at 30 %,
+        # the size kept: the bytes read are half of each version. MD2, slow,
+        # keeps the pass going long after the write. No digest is shown.
+        mib = 1 << 20
+        data = os.urandom(64 * mib)
+        path = self.make("rewritten.bin", data)
+        r = sumhost.run(path, "--auto", "ok", "--click", soak_plan.NONE, "--check", "%d=1" % soak_plan.MD5_BOX,
+                        "--check", "MD2=1", "--rewrite-file-at-percent", "30", "--dump-progress")
+        self.assertEqual(r.code, 0, r.stdout + r.stderr)
+        self.assertEqual(r.errors, [MODIFIED], r.stdout)
+        self.assertNotIn("--- results", r.lines)
+        self.assertFalse([l for l in r.lines if l.startswith("host")], r.stdout)
+        self.assertIn("progress: (30% done)", r.lines)
+        with open(path, "rb") as f:
+            now = f.read()
+        self.assertEqual(len(now), len(data))
+        self.assertEqual(now, bytes(mib) + data[mib:-mib] + bytes(mib))
 
     def test_range_against_the_file_on_disk(self):
         data = bytes(range(50))

@@ -179,4 +179,50 @@ TEST(HashRange, AFileCutDuringTheBackgroundRunIsModified) {
     EXPECT_EQ(got, file.Slice(0, 5000));
 }
 
+// Written over in place while the range is read, at the same size: the bytes
+// hashed may be half the old file and half the new, so nothing is shown, on
+// the one-read path (the write comes right after the read) and in the
+// background alike, at the start of the range and at its end.
+TEST(HashRange, AFileRewrittenInPlaceDuringThePassIsModified) {
+    struct Case {
+        size_t size;
+        bool atEnd;
+    };
+    for (const Case c : {Case{50, false}, Case{8192, true}, Case{20000, false}, Case{20000, true}}) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.atEnd ? " bytes, the end written" : " bytes, the start written"));
+        const TempFile file(c.size);
+        file.Age();
+        std::vector<unsigned char> got;
+        HasherList hashers;
+        bool written = false;
+        hashers.push_back(std::make_unique<CCollectingHasher>(got, [&] {
+            if (written) return;
+            written = true;
+            file.OverwriteAt(c.atEnd ? c.size - 4 : 0, std::string(4, '\0'));
+        }));
+        CInputFile input(file.path(), 0, c.size);
+        try {
+            HashRange(hashers, input, c.size);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), kModified);
+        }
+    }
+}
+
+// A pass over a file nobody writes gives the facts it found before and after.
+TEST(HashRange, GivesTheFactsTheFileKeptThroughThePass) {
+    for (const size_t size : {50, 20000}) {
+        const TempFile file(size);
+        std::vector<unsigned char> got;
+        HasherList hashers;
+        hashers.push_back(std::make_unique<CCollectingHasher>(got));
+        CInputFile input(file.path(), 0, size);
+        sumvane::FileFacts facts;
+        EXPECT_TRUE(HashRange(hashers, input, size, nullptr, &facts));
+        EXPECT_EQ(facts, input.Facts());
+        EXPECT_EQ(facts.size, size);
+    }
+}
+
 }  // namespace
