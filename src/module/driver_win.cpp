@@ -72,7 +72,7 @@ void RunSteps(const sumvane::host::HostFileInfo& info) {
     // leaves the list before the results are finished.
     RangeEvidence evidence;
     hashers.push_back(CreateEvidenceTap(evidence, sumvane::range::IsSmall(r.length)));
-    if (!HashRange(hashers, file, r.length)) return;
+    if (!HashRange(hashers, file, r.length, nullptr, &evidence.facts)) return;
     hashers.back()->Finish();
     hashers.pop_back();
 

@@ -83,7 +83,8 @@ EvidencePassEnd FeedFromEvidence(CChecksumPass& pass, const RangeEvidence& evide
     hashers.push_back(CreateRangeCheck());
     switch (rangePass(hashers)) {
     case RangePassEnd::Cancelled: return EvidencePassEnd::kCancelled;
-    case RangePassEnd::FileShorter: return EvidencePassEnd::kChanged;
+    case RangePassEnd::FileShorter:
+    case RangePassEnd::FileChanged: return EvidencePassEnd::kChanged;
     case RangePassEnd::Complete: break;
     }
     CHasher& check = *hashers.back();
