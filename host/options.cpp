@@ -221,6 +221,8 @@ const Option kOptions[] = {
      &Options::volatile_hkcu},
     {"--read-only-settings", nullptr, "the settings key lets this user read it only, for the whole process.",
      &Options::read_only_settings},
+    {"--unreadable-settings", nullptr, "the settings key lets this user write it only, for the whole process.",
+     &Options::unreadable_settings},
 };
 
 int PrintUsage();

@@ -50,8 +50,11 @@ void RunSteps(const sumvane::host::HostFileInfo& info) {
     }
 
     const HWND console = ::GetConsoleWindow();
+    // Said before the dialog, which then shows the defaults rather than the
+    // user's stored choice; that one message covers the choice not saved.
+    if (key.Unreadable()) ShowSettingsUnreadable(console);
     if (RunSelectDialog(console) != IDOK) return;
-    if (!key.SaveSettings(CurrentSettings)) ShowChoiceNotSaved(console);
+    if (!key.SaveSettings(CurrentSettings) && !key.Unreadable()) ShowChoiceNotSaved(console);
 
     const uint32_t mask = CurrentSettings.Algorithms;
     if (mask == 0) return;

@@ -118,5 +118,38 @@ class ReadOnlyKey(SettingsCase):
         self.assertEqual(stored(), {})
 
 
+class UnreadableKey(SettingsCase):
+    """A settings key whose access list lets the user write it only
+    (sumhost --unreadable-settings): it cannot be read, so the run goes on
+    with the defaults, stores nothing and says so once a run, before the dialog."""
+
+    UNREADABLE = ("Sumvane: HKCU\\Software\\Orvel\\Sumvane cannot be read: the defaults are used and nothing "
+                  "is saved")
+
+    def test_the_defaults_are_shown_used_and_never_stored(self):
+        self.store(ReadOnlyKey.STORED)
+        r = sumhost.run(self.file, "--unreadable-settings", "--runs", "2", "--auto", "ok", "--check", "MD2=0",
+                        "--dump-dialog")
+        self.assertEqual(r.code, 0, r.stdout + r.stderr)
+        self.assertEqual(r.results, [0, 0], r.stdout)
+        self.assertEqual(r.errors, [], r.stdout)
+        self.assertEqual(r.values("message"), [self.UNREADABLE, self.UNREADABLE], r.stdout)
+        # The dialog opens with the defaults, not the stored width 16.
+        self.assertEqual(r.values("dialog").count("1025 cm_width=32"), 2, r.stdout)
+        self.assertLess(r.lines.index("message: " + self.UNREADABLE),
+                        min(i for i, l in enumerate(r.lines) if l.startswith("dialog: ")), r.stdout)
+        self.assertEqual(r.lines.count("--- results"), 2, r.stdout)
+        values = r.result_values()
+        self.assertNotIn("MD2", values, r.stdout)
+        self.assertEqual(values["MD5"], "25f9e794323b453885f5181f1b624d0b", r.stdout)
+        self.assertEqual(stored(), ReadOnlyKey.STORED)
+
+    def test_a_cancelled_dialog_says_it_once_too(self):
+        r = self.run_host("--unreadable-settings", "--auto", "cancel")
+        self.assertEqual(r.values("message"), [self.UNREADABLE], r.stdout)
+        self.assertNotIn("--- results", r.lines)
+        self.assertEqual(stored(), {})
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
