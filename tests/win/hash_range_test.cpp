@@ -158,24 +158,34 @@ TEST(HashInOneRead, AWholeReadIsHashed) {
     EXPECT_EQ(got, file.Slice(0, 8192));
 }
 
+// HashRange over the whole of `file`, `change` made once, right after the
+// first update; the failure's message ("no failure" when there is none).
+// `got` receives the bytes hashed.
+std::string FailureOfAPassChangedBy(const TempFile& file, const std::function<void()>& change,
+                                    std::vector<unsigned char>& got) {
+    HasherList hashers;
+    bool changed = false;
+    hashers.push_back(std::make_unique<CCollectingHasher>(got, [&] {
+        if (changed) return;
+        changed = true;
+        change();
+    }));
+    CInputFile input(file.path(), 0, file.bytes().size());
+    try {
+        HashRange(hashers, input, file.bytes().size());
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
 // The file fits when the run starts and is cut while the worker reads it.
 TEST(HashRange, AFileCutDuringTheBackgroundRunIsModified) {
     const TempFile file(20000);
     std::vector<unsigned char> got;
-    HasherList hashers;
-    bool cut = false;
-    hashers.push_back(std::make_unique<CCollectingHasher>(got, [&] {
-        if (cut) return;
-        cut = true;
-        file.Resize(5000);
-    }));
-    CInputFile input(file.path(), 0, 20000);
-    try {
-        HashRange(hashers, input, 20000);
-        ADD_FAILURE() << "no failure";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), kModified);
-    }
+    EXPECT_EQ(FailureOfAPassChangedBy(
+                  file, [&] { file.Resize(5000); }, got),
+              kModified);
     EXPECT_EQ(got, file.Slice(0, 5000));
 }
 
@@ -193,20 +203,8 @@ TEST(HashRange, AFileRewrittenInPlaceDuringThePassIsModified) {
         const TempFile file(c.size);
         file.Age();
         std::vector<unsigned char> got;
-        HasherList hashers;
-        bool written = false;
-        hashers.push_back(std::make_unique<CCollectingHasher>(got, [&] {
-            if (written) return;
-            written = true;
-            file.OverwriteAt(c.atEnd ? c.size - 4 : 0, std::string(4, '\0'));
-        }));
-        CInputFile input(file.path(), 0, c.size);
-        try {
-            HashRange(hashers, input, c.size);
-            ADD_FAILURE() << "no failure";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), kModified);
-        }
+        const auto write = [&] { file.OverwriteAt(c.atEnd ? c.size - 4 : 0, std::string(4, '\0')); };
+        EXPECT_EQ(FailureOfAPassChangedBy(file, write, got), kModified);
     }
 }
 

@@ -192,9 +192,17 @@ TEST_F(LockedKey, AKeyThisUserMayOnlyReadLoadsAndStoresNothing) {
     EXPECT_FALSE(key.ReadOnly());
 }
 
-TEST_F(LockedKey, APresetAsCrcTOnAKeyThisUserMayOnlyReadIsNotStoredAndSaysSo) {
+// The lists a key may have that keep the module from writing it: reading
+// only, nothing, writing only (the module then writes nothing either).
+class KeyNotWritten : public LockedKey, public ::testing::WithParamInterface<DWORD> {};
+
+std::string ListName(const ::testing::TestParamInfo<DWORD>& param) {
+    return param.param == KEY_READ ? "ReadingOnly" : param.param ? "WritingOnly" : "Nothing";
+}
+
+TEST_P(KeyNotWritten, APresetAsCrcTIsNotStoredAndSaysSo) {
     Store("CmWidth", REG_DWORD, Bytes{16, 0, 0, 0});
-    Lock(KEY_READ);
+    Lock(GetParam());
     CRegistryKey key;
     ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, subkey_.c_str()));
     ASSERT_TRUE(key.ReadOnly());
@@ -206,10 +214,13 @@ TEST_F(LockedKey, APresetAsCrcTOnAKeyThisUserMayOnlyReadIsNotStoredAndSaysSo) {
     EXPECT_EQ(Tie(key_.LoadSettings()), Tie(expected));
 }
 
+INSTANTIATE_TEST_SUITE_P(Lists, KeyNotWritten, ::testing::Values(DWORD{KEY_READ}, DWORD{0}, DWORD{KEY_WRITE}),
+                         ListName);
+
 // A key whose list grants nothing, or writing only: it is there but cannot be
 // read, so the run goes on with the defaults and stores nothing, not even
 // where the list would let it write.
-class UnreadableKey : public LockedKey, public ::testing::WithParamInterface<DWORD> {};
+class UnreadableKey : public KeyNotWritten {};
 
 TEST_P(UnreadableKey, YieldsTheDefaultsAndTakesNothing) {
     Store("CmWidth", REG_DWORD, Bytes{16, 0, 0, 0});
@@ -225,8 +236,6 @@ TEST_P(UnreadableKey, YieldsTheDefaultsAndTakesNothing) {
     CSettings changed = CSettings::Defaults();
     changed.Algorithms = 4;
     EXPECT_FALSE(key.SaveSettings(changed));
-    const size_t sdlc = static_cast<size_t>(vectors::CatalogueRow("CRC-16/IBM-SDLC").index);
-    EXPECT_EQ(StorePresetAsCrcT(key, sdlc), PresetStore::ReadOnly);
     EXPECT_EQ(ValueCount(), 1u);
     CSettings stored = CSettings::Defaults();
     stored.CmWidth = 16;
@@ -235,10 +244,6 @@ TEST_P(UnreadableKey, YieldsTheDefaultsAndTakesNothing) {
     key.Close();
     EXPECT_FALSE(key.Unreadable());
     EXPECT_FALSE(key.ReadOnly());
-}
-
-std::string ListName(const ::testing::TestParamInfo<DWORD>& param) {
-    return param.param ? "WritingOnly" : "Nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, UnreadableKey, ::testing::Values(DWORD{0}, DWORD{KEY_WRITE}), ListName);
