@@ -50,11 +50,12 @@ void RunSteps(const sumvane::host::HostFileInfo& info) {
     }
 
     const HWND console = ::GetConsoleWindow();
-    // Said before the dialog, which then shows the defaults rather than the
-    // user's stored choice; that one message covers the choice not saved.
-    if (key.Unreadable()) ShowSettingsUnreadable(console);
     if (RunSelectDialog(console) != IDOK) return;
-    if (!key.SaveSettings(CurrentSettings) && !key.Unreadable()) ShowChoiceNotSaved(console);
+    // Said where the read-only key's message is, after OK and before hashing:
+    // the dialog showed the defaults, not the stored choice, and this one
+    // message also covers the choice not saved.
+    if (key.Unreadable()) ShowSettingsUnreadable(console);
+    else if (!key.SaveSettings(CurrentSettings)) ShowChoiceNotSaved(console);
 
     const uint32_t mask = CurrentSettings.Algorithms;
     if (mask == 0) return;

@@ -126,7 +126,7 @@ class ReadOnlyKey(SettingsCase):
 class UnreadableKey(SettingsCase):
     """A settings key whose access list lets the user write it only
     (sumhost --unreadable-settings): it cannot be read, so the run goes on
-    with the defaults, stores nothing and says so once a run, before the dialog."""
+    with the defaults, stores nothing and says so once a run, after OK."""
 
     UNREADABLE = ("Sumvane: HKCU\\Software\\Orvel\\Sumvane cannot be read: the defaults are used and nothing "
                   "is saved")
@@ -136,18 +136,19 @@ class UnreadableKey(SettingsCase):
         self.assertEqual(r.values("message"), [self.UNREADABLE, self.UNREADABLE], r.stdout)
         # The dialog opens with the defaults, not the stored width 16.
         self.assertEqual(r.values("dialog").count("1025 cm_width=32"), 2, r.stdout)
-        self.assertLess(r.lines.index("message: " + self.UNREADABLE),
-                        min(i for i, l in enumerate(r.lines) if l.startswith("dialog: ")), r.stdout)
+        told = r.lines.index("message: " + self.UNREADABLE)
+        self.assertLess(max(i for i, l in enumerate(r.lines[:told]) if l.startswith("dialog: ")), told, r.stdout)
+        self.assertLess(told, r.lines.index("--- results"), r.stdout)
         self.assertEqual(r.lines.count("--- results"), 2, r.stdout)
         values = r.result_values()
         self.assertNotIn("MD2", values, r.stdout)
         self.assertEqual(values["MD5"], "25f9e794323b453885f5181f1b624d0b", r.stdout)
         self.assertEqual(stored(), ReadOnlyKey.STORED)
 
-    def test_a_cancelled_dialog_says_it_once_too(self):
+    def test_a_cancelled_dialog_ends_quietly_as_ever(self):
         r = self.run_host("--unreadable-settings", "--auto", "cancel")
-        self.assertEqual(r.values("message"), [self.UNREADABLE], r.stdout)
-        self.assertNotIn("--- results", r.lines)
+        self.assert_quiet(r)
+        self.assertEqual(r.values("message"), [], r.stdout)
         self.assertEqual(stored(), {})
 
 
