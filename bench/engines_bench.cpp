@@ -15,6 +15,15 @@
 //       and, natively, zlib's crc32 and liblzma's CRC-64 on the same bytes;
 //       a figure marked * is of another loop than its column names (listed
 //       below the table), as a forced fold without the processor's support
+//   engines_bench --in-cache [KiB] [PEER-4096 PEER-WHOLE]
+//       every CRC width 8..64 in both bit orders (CRCModel) and the two 32-bit
+//       table engines, with the automatic choice of loop, over the same KiB
+//       (default 64) of bytes again and again so that they stay in cache, in
+//       4096-byte updates and in one update a pass (MB/s, median of 5), beside
+//       libdeflate's crc32 (native build) over the same bytes the same ways;
+//       each row's ratio is to that figure, or to PEER-4096 and PEER-WHOLE
+//       (MB/s) where given: the Wine build, which has no libdeflate, takes
+//       the native figures
 //   engines_bench --read PATH
 //       a bare loop of 4096-byte reads of the file that hashes nothing
 //       (ReadFile under Windows), three runs: `read: bytes=N seconds=S`
@@ -49,6 +58,7 @@
 #include <unistd.h>
 #endif
 #ifdef SUMVANE_BENCH_LIBS
+#include <libdeflate.h>
 #include <lzma.h>
 #include <zlib.h>
 #endif
@@ -111,13 +121,16 @@ double Seconds(const std::chrono::steady_clock::time_point& t0) {
 int RunPaths(size_t size) {
     using sumvane::crc::CrcPath;
     const auto data = bench::Buffer(size);
-    const CrcPath paths[] = {CrcPath::Reference, CrcPath::ByteTable, CrcPath::Slicing, CrcPath::Folding,
-                             CrcPath::Automatic};
-    std::printf("%zu MiB in %zu-byte updates, MB/s = 10^6 bytes per second; folding %s on this processor\n",
-                size >> 20, kChunk, sumvane::crc::FoldingSupported() ? "available" : "NOT available");
-    std::printf("%-30s %10s %10s %10s %10s %10s %9s\n", "engine", "reference", "byte-table", "slicing16",
-                "folding", "automatic", "build-us");
-    const char* const loopNames[] = {"automatic", "reference", "byte-table", "slicing16", "folding"};
+    const auto& paths = crc_loops::kEveryPath;
+    auto has = [](CrcPath p) { return sumvane::crc::LoopSupported(p) ? "available" : "NOT available"; };
+    std::printf(
+        "%zu MiB in %zu-byte updates, MB/s = 10^6 bytes per second; on this processor folding %s, "
+        "fold256 %s, fold512 %s\n",
+        size >> 20, kChunk, has(CrcPath::Folding), has(CrcPath::Folding256), has(CrcPath::Folding512));
+    std::printf("%-30s %10s %10s %10s %10s %10s %10s %10s %9s\n", "engine", "reference", "byte-table", "slicing16",
+                "folding", "fold256", "fold512", "automatic", "build-us");
+    const char* const loopNames[] = {"automatic", "reference", "byte-table", "slicing16",
+                                     "folding",   "fold256",   "fold512"};
     std::vector<std::string> notRun;
     uint64_t sink = 0;
     for (const auto& e : bench::CrcEngines()) {
@@ -153,7 +166,8 @@ int RunPaths(size_t size) {
         uint64_t c = 0;
         for (size_t at = 0; at < data.size(); at += kChunk) c = step(c, data.data() + at, kChunk);
         sink += c;
-        std::printf("%-30s %10s %10s %10s %10s %10.1f\n", name, "", "", "", "", size / Seconds(t0) / 1e6);
+        std::printf("%-30s %10s %10s %10s %10s %10s %10s %10.1f\n", name, "", "", "", "", "", "",
+                    size / Seconds(t0) / 1e6);
     };
     lib("zlib crc32 (reflected 32)", [](uint64_t c, const uint8_t* p, size_t n) {
         return uint64_t{::crc32(static_cast<uLong>(c), p, static_cast<uInt>(n))};
@@ -163,6 +177,106 @@ int RunPaths(size_t size) {
 #endif
     for (const auto& line : notRun) std::printf("* %s\n", line.c_str());
     return sink == 42 ? 1 : 0;
+}
+
+// MB/s of `pass` (over `bytes` bytes), the median of five timings of at least
+// 20 ms each.
+template <typename Pass>
+double InCacheMBs(size_t bytes, Pass pass) {
+    std::vector<double> mbs;
+    for (int rep = 0; rep < 5; ++rep) {
+        size_t done = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        double t = 0;
+        do {
+            for (int i = 0; i < 16; ++i) pass();
+            done += 16 * bytes;
+            t = Seconds(t0);
+        } while (t < 0.02);
+        mbs.push_back(done / t / 1e6);
+    }
+    std::sort(mbs.begin(), mbs.end());
+    return mbs[mbs.size() / 2];
+}
+
+int RunInCache(size_t kib, double peerChunk, double peerWhole) {
+    using sumvane::crc::CrcPath;
+    const size_t size = kib << 10;
+    const auto data = bench::Buffer(size);
+    uint64_t sink = 0;
+    // A fresh engine per figure; each pass feeds the buffer in `chunk`-byte updates.
+    auto figure = [&](CHasher& h, size_t chunk) {
+        const double mbs = InCacheMBs(size, [&] {
+            for (size_t at = 0; at < size; at += chunk)
+                h.Update(data.data() + at, static_cast<uint32_t>(size - at < chunk ? size - at : chunk));
+        });
+        h.Finish();
+        sink += static_cast<unsigned char>(h.GetResult()[0]);
+        return mbs;
+    };
+#ifdef SUMVANE_BENCH_LIBS
+    auto deflate = [&](size_t chunk) {
+        uint32_t c = 0;
+        const double mbs = InCacheMBs(size, [&] {
+            for (size_t at = 0; at < size; at += chunk)
+                c = ::libdeflate_crc32(c, data.data() + at, size - at < chunk ? size - at : chunk);
+        });
+        sink += c;
+        return mbs;
+    };
+    const char* peer = "libdeflate crc32, this run";
+    if (peerChunk <= 0) peerChunk = deflate(kChunk);
+    if (peerWhole <= 0) peerWhole = deflate(size);
+#else
+    const char* peer = "given";
+#endif
+    std::printf("%zu KiB in cache, again and again; MB/s = 10^6 bytes per second; automatic loop: %s\n", kib,
+                crc_loops::PathName(sumvane::crc::WidestFold()));
+    if (peerChunk > 0 && peerWhole > 0)
+        std::printf("%-34s %12.1f %12.1f  (the peer: %s)\n", "libdeflate crc32", peerChunk, peerWhole, peer);
+    std::printf("%-34s %12s %12s %8s %8s  %s\n", "engine", "4096-byte", "whole", "x peer", "x peer", "loop");
+    double worst[2] = {1e30, 1e30};
+    auto row = [&](const std::string& name, auto make, bool counted) {
+        double f[2];
+        auto a = make();
+        f[0] = figure(*a, kChunk);
+        auto b = make();
+        f[1] = figure(*b, size);
+        const CrcPath ran = bench::LastPathOf(*b);
+        const double r0 = peerChunk > 0 ? f[0] / peerChunk : 0, r1 = peerWhole > 0 ? f[1] / peerWhole : 0;
+        if (counted) {
+            worst[0] = std::min(worst[0], r0);
+            worst[1] = std::min(worst[1], r1);
+        }
+        std::printf("%-34s %12.1f %12.1f %8.2f %8.2f  %s\n", name.c_str(), f[0], f[1], r0, r1,
+                    crc_loops::PathName(ran));
+        std::fflush(stdout);
+    };
+    auto model = [](unsigned w, bool reflected, CrcPath path) {
+        return [=] {
+            auto h = std::make_unique<CRCModel>(
+                bench::Crc(w, (0x42f0e1eba9ea3693ull & WidthMask(w)) | 1, ~0ull, reflected, ~0ull));
+            h->ForcePath(path);
+            return h;
+        };
+    };
+    auto mpeg = [] { return std::make_unique<TCRC32MPEG>(); };
+    row("CRC32 TCRC32MPEG msb-first", mpeg, true);
+    row("TCRC32ANY reflected", bench::MakeTableReflected, true);
+    for (unsigned w = 8; w <= 64; ++w)
+        for (bool reflected : {false, true})
+            row("CRCModel w" + std::to_string(w) + (reflected ? " reflected" : " msb-first"),
+                model(w, reflected, CrcPath::Automatic), true);
+    std::printf("lowest ratio to the peer: %.2f (4096-byte updates), %.2f (whole)\n", worst[0], worst[1]);
+    // What a processor with a narrower fold only would run, on this one.
+    for (CrcPath fold : {CrcPath::Folding, CrcPath::Folding256})
+        if (sumvane::crc::LoopSupported(fold))
+            for (unsigned w : {32u, 64u})
+                for (bool reflected : {false, true})
+                    row("  w" + std::to_string(w) + (reflected ? " reflected, " : " msb-first, ") +
+                            crc_loops::PathName(fold) + " forced",
+                        model(w, reflected, fold), false);
+    return sink == 42 ? 1 : 0;  // keeps the results alive
 }
 
 int RunRead(const char* path) {
@@ -344,6 +458,9 @@ int main(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "--paths"))
         return RunPaths((argc > 2 ? static_cast<size_t>(std::atoi(argv[2])) : 64) << 20);
     if (argc >= 3 && !std::strcmp(argv[1], "--read")) return RunRead(argv[2]);
+    if (argc >= 2 && !std::strcmp(argv[1], "--in-cache"))
+        return RunInCache(argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 64,
+                          argc > 4 ? std::atof(argv[3]) : 0, argc > 4 ? std::atof(argv[4]) : 0);
     if (argc >= 2 && !std::strcmp(argv[1], "--workbench"))
         return RunWorkbench((argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 64) << 20,
                             argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);

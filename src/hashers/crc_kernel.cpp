@@ -1,23 +1,69 @@
 #include "hashers/crc_kernel.h"
 
+#include "hashers/cpu_probe.h"
 #include "hashers/crc_bits.h"
 #include "hashers/crc_fold.h"
 
 namespace sumvane::crc {
 
+namespace {
+
+// The low `width` bits of v in reverse order, in a word of `bits` bits. Both
+// conversions run on every update of a reflected CRCModel; a 32-bit processor
+// reverses a 32-bit register in one word, and a byte swap saves three of the
+// six steps.
+uint64_t ReverseLow(uint64_t v, unsigned width, unsigned bits) {
+#if defined(__GNUC__) || defined(__clang__)
+    auto steps = [](auto x, auto m4, auto m2, auto m1) {
+        x = ((x >> 4) & m4) | ((x & m4) << 4);
+        x = ((x >> 2) & m2) | ((x & m2) << 2);
+        return ((x >> 1) & m1) | ((x & m1) << 1);
+    };
+    if (bits == 32)
+        return steps(__builtin_bswap32(static_cast<uint32_t>(v)), 0x0F0F0F0Fu, 0x33333333u, 0x55555555u) >>
+               (32 - width);
+    return steps(__builtin_bswap64(v), 0x0F0F0F0F0F0F0F0Full, 0x3333333333333333ull, 0x5555555555555555ull) >>
+           (64 - width);
+#else
+    return Reflect(v, 64) >> (64 - width);
+#endif
+}
+
+}  // namespace
+
+bool LoopSupported(CrcPath loop) {
+    const cpu::Features& f = cpu::Probe();
+    switch (loop) {
+    case CrcPath::Folding: return f.clmul128;
+    case CrcPath::Folding256: return f.clmul256;
+    case CrcPath::Folding512: return f.clmul512;
+    default: return true;
+    }
+}
+
+bool FoldingSupported() { return LoopSupported(CrcPath::Folding); }
+
+CrcPath WidestFold() {
+    static const CrcPath widest = LoopSupported(CrcPath::Folding512)   ? CrcPath::Folding512
+                                  : LoopSupported(CrcPath::Folding256) ? CrcPath::Folding256
+                                  : LoopSupported(CrcPath::Folding)    ? CrcPath::Folding
+                                                                       : CrcPath::Slicing;
+    return widest;
+}
+
 uint64_t Kernel::FromModel(uint64_t m) const {
-    return reflected_ ? Reflect(m, 64) >> (64 - width_) : m << (bits_ - width_);
+    return reflected_ ? ReverseLow(m, width_, bits_) : m << (bits_ - width_);
 }
 
 uint64_t Kernel::ToModel(uint64_t w) const {
-    return reflected_ ? Reflect(w, 64) >> (64 - width_) : w >> (bits_ - width_);
+    return reflected_ ? ReverseLow(w, width_, bits_) : w >> (bits_ - width_);
 }
 
 namespace {
 
 constexpr size_t kByteTableBelow = 16;
 constexpr size_t kFoldFrom = 128;
-constexpr size_t kFoldAtLeast = 64;  // four lanes
+constexpr size_t kFoldAtLeast = 64;  // four 128-bit lanes, two 256-bit or one 512-bit vector
 
 // R: the working word, uint32_t for widths up to 32 (cheaper on 32-bit
 // processors), uint64_t above.
@@ -45,10 +91,11 @@ public:
 
     uint64_t Update(uint64_t reg, const uint8_t* p, size_t n, CrcPath path, CrcPath& ran) const override {
         const R c = static_cast<R>(reg);
-        switch (Choose(path, n)) {
+        const CrcPath loop = Choose(path, n);
+        switch (loop) {
         case CrcPath::ByteTable: ran = CrcPath::ByteTable; return Bytes(c, p, n);
-        case CrcPath::Folding: return Folded(c, p, n, ran);
-        default: ran = CrcPath::Slicing; return Slices(c, p, n);
+        case CrcPath::Slicing: ran = CrcPath::Slicing; return Slices(c, p, n);
+        default: return Folded(loop, c, p, n, ran);
         }
     }
 
@@ -58,11 +105,11 @@ private:
         case CrcPath::ByteTable:
         case CrcPath::Slicing: return path;
         case CrcPath::Folding:
-            return n >= kFoldAtLeast && FoldingSupported() ? CrcPath::Folding : CrcPath::Slicing;
+        case CrcPath::Folding256:
+        case CrcPath::Folding512: return n >= kFoldAtLeast && LoopSupported(path) ? path : CrcPath::Slicing;
         default:
             if (n < kByteTableBelow) return CrcPath::ByteTable;
-            if (n >= kFoldFrom && FoldingSupported()) return CrcPath::Folding;
-            return CrcPath::Slicing;
+            return n >= kFoldFrom ? WidestFold() : CrcPath::Slicing;
         }
     }
 
@@ -101,12 +148,12 @@ private:
         return Bytes(c, p, n);
     }
 
-    R Folded(R c, const uint8_t* p, size_t n, CrcPath& ran) const {
+    R Folded(CrcPath fold, R c, const uint8_t* p, size_t n, CrcPath& ran) const {
         const size_t blocks = n / 16;
         const uint64_t reg64 = reflected_ ? uint64_t{c} : uint64_t{c} << (64 - kBits);
         uint8_t rest[16];
-        detail::FoldBlocks(fold_, reflected_, reg64, p, blocks, rest);
-        ran = CrcPath::Folding;  // said here, where the fold has run, not where it was chosen
+        detail::FoldBlocks(fold_, fold, reflected_, reg64, p, blocks, rest);
+        ran = fold;  // said here, where the fold has run, not where it was chosen
         return Slices(Slices(0, rest, 16), p + blocks * 16, n - blocks * 16);
     }
 

@@ -24,30 +24,40 @@
 namespace sumvane::crc {
 
 // Which inner loop Update runs. Automatic is what the module uses: one table
-// lookup per byte below 16 bytes, folding from 128 bytes where the processor
-// can, slicing by 16 otherwise. The others force one loop for the whole update
-// (tests and the benchmark use them); a forced fold still needs 64 bytes and
-// the processor's support, and takes the slicing loop otherwise, and every
-// loop finishes its last few bytes one at a time. Each update reports the loop
-// it really ran, so a forced path that could not run is never taken for one
-// that did.
+// lookup per byte below 16 bytes, from 128 bytes the widest fold the processor
+// can run, slicing by 16 otherwise. The others force one loop for the whole
+// update (tests and the benchmark use them); a forced fold of any width still
+// needs 64 bytes and the processor's support, and takes the slicing loop
+// otherwise, and every loop finishes its last few bytes one at a time. Each
+// update reports the loop it really ran, so a forced path that could not run
+// is never taken for one that did.
 enum class CrcPath : uint8_t {
     Automatic,
-    Reference,  // the engine's own described form (see the engines); never reaches the kernel
-    ByteTable,  // one table lookup per byte
-    Slicing,    // sixteen table lookups per sixteen bytes
-    Folding,    // carry-less multiplication, 64 bytes a step
+    Reference,   // the engine's own described form (see the engines); never reaches the kernel
+    ByteTable,   // one table lookup per byte
+    Slicing,     // sixteen table lookups per sixteen bytes
+    Folding,     // carry-less multiplication, four 128-bit lanes: 64 bytes a step
+    Folding256,  // VPCLMULQDQ on four 256-bit vectors (AVX2 form): 128 bytes a step
+    Folding512,  // VPCLMULQDQ on four 512-bit vectors (AVX-512 form): 256 bytes a step
 };
 
-// PCLMULQDQ, SSSE3 and SSE4.1 are present (cpuid, asked once).
+// Whether this processor, with the register state its system saves, runs the
+// loop: always for the table loops, for a fold as cpu_probe.h says (asked once).
+bool LoopSupported(CrcPath loop);
+
+// LoopSupported(CrcPath::Folding): PCLMULQDQ, SSSE3 and SSE4.1 are present.
 bool FoldingSupported();
+
+// The loop Automatic runs from 128 bytes: the widest fold supported, or
+// Slicing where there is none.
+CrcPath WidestFold();
 
 class Kernel {
 public:
     virtual ~Kernel() = default;
     // Feeds n bytes to a register in working form and returns the new register.
-    // `ran` receives the loop that took the bytes: ByteTable, Slicing or
-    // Folding (the fold's last block and tail go through the tables too).
+    // `ran` receives the loop that took the bytes: ByteTable, Slicing or one
+    // of the folds (the fold's last block and tail go through the tables too).
     virtual uint64_t Update(uint64_t reg, const uint8_t* p, size_t n, CrcPath path, CrcPath& ran) const = 0;
 
     uint64_t FromModel(uint64_t modelRegister) const;

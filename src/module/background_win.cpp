@@ -24,6 +24,29 @@ namespace {
 
 constexpr INT_PTR kResultFailed = 3;
 
+// The percent is drawn when the dialog thread is idle, at most once a frame
+// (a display shows no more), and with at most an eighth of the thread's time:
+// under Wine the themed bar takes milliseconds to paint, and a worker that
+// sends its next percent meanwhile waits for the paint to end.
+constexpr UINT_PTR kDrawTimer = 1;
+constexpr ULONGLONG kFrameUs = 16000;
+constexpr ULONGLONG kDrawShare = 8;
+
+// Microseconds from the performance counter: a paint is shorter than the
+// tick count's steps.
+ULONGLONG NowUs() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f;
+        return ::QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? f.QuadPart : 1000;
+    }();
+    LARGE_INTEGER c;
+    if (!::QueryPerformanceCounter(&c)) return ::GetTickCount64() * 1000;
+    return static_cast<ULONGLONG>(c.QuadPart / frequency * 1000000 + c.QuadPart % frequency * 1000000 / frequency);
+}
+
+// SetTimer's interval for a wait of `us`, rounded up.
+UINT TimerMs(ULONGLONG us) { return static_cast<UINT>((us + 999) / 1000); }
+
 // How long a cancel waits for the worker before it cancels the worker's read.
 // A chunk of a local file is read and hashed in milliseconds even on a busy
 // machine; a worker that takes longer is stuck in its read (a stalled network
@@ -65,6 +88,10 @@ struct HashJob {
     // A result has been chosen (or the dialog is being destroyed): later
     // notifications are taken but change nothing, so the first ending stands.
     bool dialogEnding = false;
+    // The percent shown has not been drawn yet; the draw timer runs.
+    bool drawPending = false;
+    // When the next draw may come (NowUs).
+    ULONGLONG nextDrawAt = 0;
 };
 
 // The worker's start argument, which the worker takes over.
@@ -217,11 +244,14 @@ void StopWorker(HashJob& job) {
 // always has its next notification ready by the time a percent is drawn would
 // hold off the Cancel button, Escape and the close command until the run ends.
 // Taken here, between two notifications, the user's input keeps its turn.
+// Painting and timers are left for the idle loop: the draw they would do here
+// would keep the worker waiting for this notification.
 void TakeWaitingInput(const HashJob& job) {
     const HWND dialog = job.dialog;
+    constexpr UINT kPosted = (QS_POSTMESSAGE | QS_HOTKEY) << 16;
     MSG msg;
-    for (int n = 0; n < 64 && !job.dialogEnding &&
-                    ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_PAINT);
+    for (int n = 0;
+         n < 64 && !job.dialogEnding && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | kPosted);
          ++n) {
         if (msg.message == WM_QUIT) {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
@@ -234,24 +264,74 @@ void TakeWaitingInput(const HashJob& job) {
     }
 }
 
+// Text and bar in one go, the text first, so that the bar is never drawn
+// behind the text; each is drawn in full, its frame included.
+void DrawPercent(HashJob& job) {
+    const HWND dialog = job.dialog;
+    const ULONGLONG start = NowUs();
+    constexpr UINT kFull = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW;
+    ::RedrawWindow(::GetDlgItem(dialog, IDC_PROGRESS_TEXT), nullptr, nullptr, kFull);
+    ::RedrawWindow(::GetDlgItem(dialog, IDC_PROGRESS_BAR), nullptr, nullptr, kFull);
+    const ULONGLONG end = NowUs();
+    const ULONGLONG share = (end - start) * kDrawShare;
+    job.nextDrawAt = end + (share > kFrameUs ? share : kFrameUs);
+    job.drawPending = false;
+}
+
+void OnDrawTimer(HashJob& job) {
+    ::KillTimer(job.dialog, kDrawTimer);
+    if (!job.drawPending) return;
+    const ULONGLONG now = NowUs();
+    if (now < job.nextDrawAt && ::SetTimer(job.dialog, kDrawTimer, TimerMs(job.nextDrawAt - now), nullptr)) return;
+    DrawPercent(job);
+}
+
+// The percent is set with drawing held off; it is drawn from the draw timer,
+// which comes only once the thread has nothing else to do. (A thread that is
+// never idle is one whose worker outruns a few window calls a percent: its
+// run ends within milliseconds, with the full bar drawn at 100.)
+void DeferDraw(HashJob& job) {
+    if (job.drawPending) return;
+    job.drawPending = true;
+    const ULONGLONG now = NowUs();
+    const ULONGLONG wait = now < job.nextDrawAt ? job.nextDrawAt - now : 0;
+    // Without a timer the percent is drawn at once, as it always was.
+    if (!::SetTimer(job.dialog, kDrawTimer, TimerMs(wait), nullptr)) DrawPercent(job);
+}
+
+void SetRedraw(HWND control, bool on) { ::SendMessageA(control, WM_SETREDRAW, on ? TRUE : FALSE, 0); }
+
 void ShowPercent(HashJob& job, unsigned percent) {
     const HWND dialog = job.dialog;
     char text[256];
     std::snprintf(text, sizeof(text), "(%d%% done)", static_cast<int>(percent));
-    ::SetDlgItemTextA(dialog, IDC_PROGRESS_TEXT, text);
+    HWND label = ::GetDlgItem(dialog, IDC_PROGRESS_TEXT);
     HWND bar = ::GetDlgItem(dialog, IDC_PROGRESS_BAR);
     if (percent != 100) {
-        // Stepping back from one beyond makes the bar draw the new position at once.
+        SetRedraw(label, false);
+        SetRedraw(bar, false);
+        ::SetDlgItemTextA(dialog, IDC_PROGRESS_TEXT, text);
+        // Stepping back from one beyond makes the bar show the new position
+        // at once, where a themed bar would otherwise fill towards it.
         ::SendMessageA(bar, PBM_SETPOS, percent + 1, 0);
         ::SendMessageA(bar, PBM_SETPOS, percent, 0);
+        SetRedraw(label, true);
+        SetRedraw(bar, true);
+        DeferDraw(job);
         if (g_backgroundObserver) g_backgroundObserver->Shown(dialog, percent);
         return;
     }
+    ::KillTimer(dialog, kDrawTimer);
+    job.drawPending = false;
+    ::SetDlgItemTextA(dialog, IDC_PROGRESS_TEXT, text);
     // The same step back, from one beyond the range's end, draws the bar full at once.
     ::SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 101));
     ::SendMessageA(bar, PBM_SETPOS, 101, 0);
     ::SendMessageA(bar, PBM_SETPOS, 100, 0);
     ::SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    // Whatever is still undrawn (the range put back, a text held off before)
+    // is drawn now: the thread sleeps next, and the full bar must show.
+    ::UpdateWindow(dialog);
     if (g_backgroundObserver) g_backgroundObserver->Shown(dialog, percent);
     ::Sleep(100);
     EndWith(job, IDOK);
@@ -286,11 +366,19 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         HashJob* job = JobOf(dialog);
         if (!job) return FALSE;
         switch (message) {
+        case WM_TIMER:
+            if (wParam != kDrawTimer) return FALSE;
+            if (job->dialogEnding) {
+                ::KillTimer(dialog, kDrawTimer);
+                return TRUE;
+            }
+            OnDrawTimer(*job);
+            return TRUE;
         case WM_HASH_PROGRESS:
             if (job->dialogEnding) return TRUE;
-            // Every notification is released before it is drawn, so the worker
-            // hashes on while Wine draws (about 2 ms a percent). A cancel the
-            // user gave meanwhile is taken first, while the worker still waits.
+            // Every notification is released before anything is set, so the
+            // worker hashes on meanwhile. A cancel the user gave meanwhile is
+            // taken first, while the worker still waits.
             if (lParam != 100) TakeWaitingInput(*job);
             ::ReplyMessage(0);
             if (job->dialogEnding) return TRUE;

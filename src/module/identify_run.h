@@ -18,16 +18,16 @@
 // behind the progress dialog above 8192 bytes, and a file that changed since
 // (other facts, or another range check) gives FileChangedNote(). Nothing when the user cancelled the progress
 // dialog; failures are thrown.
-std::optional<std::vector<std::string>> IdentifyInRange(HWND owner, const char* path, uint64_t start,
-                                                        uint64_t length,
-                                                        const sumvane::workbench::RangeEvidence& evidence,
-                                                        const sumvane::workbench::ReadValue& value);
+std::optional<std::vector<sumvane::workbench::Answer>> IdentifyInRange(
+    HWND owner, const char* path, uint64_t start, uint64_t length,
+    const sumvane::workbench::RangeEvidence& evidence, const sumvane::workbench::ReadValue& value);
 
 // Ctrl+F: every checksum over the same bytes under the same rules, then the
 // places around the range read from the file, which must still have the
 // facts of the run's pass, kept bytes or not (see FindOverEvidence).
-std::optional<std::vector<std::string>> FindInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
-                                                    const sumvane::workbench::RangeEvidence& evidence);
+std::optional<std::vector<sumvane::workbench::Answer>> FindInRange(
+    HWND owner, const char* path, uint64_t start, uint64_t length,
+    const sumvane::workbench::RangeEvidence& evidence);
 
 // Up to 8 bytes before and after [start, start + length) of `path`, and its
 // first and last 64 bytes, as the file holds them now. Nothing when the

@@ -40,15 +40,14 @@ std::vector<uint8_t> ReadAt(const char* path, uint64_t at, uint64_t n) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> IdentifyInRange(HWND owner, const char* path, uint64_t start,
-                                                        uint64_t length, const RangeEvidence& evidence,
-                                                        const ReadValue& value) {
+std::optional<std::vector<Answer>> IdentifyInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
+                                                   const RangeEvidence& evidence, const ReadValue& value) {
     return IdentifyOverEvidence(value, start, length, evidence,
                                 ReadAgain(owner, path, start, length, evidence.facts));
 }
 
-std::optional<std::vector<std::string>> FindInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
-                                                    const RangeEvidence& evidence) {
+std::optional<std::vector<Answer>> FindInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
+                                               const RangeEvidence& evidence) {
     const sumvane::FileFacts& facts = evidence.facts;
     return FindOverEvidence(start, length, evidence, ReadAgain(owner, path, start, length, facts),
                             [path, &facts](uint64_t from, uint64_t n) {

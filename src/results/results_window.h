@@ -18,17 +18,18 @@
 
 #include "results/report.h"
 #include "settings/registry_store.h"
+#include "workbench/answer.h"
 #include "workbench/clipboard_value.h"
 
 // What the window's answer keys ask of the run behind the results; each gives
-// the lines shown after the results, or nothing when the user cancelled.
+// the answers shown after the results, or nothing when the user cancelled.
 // `window` is the results window, the owner of any dialog they show.
 // identify: the checksums that give `value` (up to 64 bits, equal to none of
 // the results shown) over the report's range, after "MATCH: ".
 // find: where a checksum of the report's range is stored, after "FOUND: ".
-using IdentifyFn = std::function<
-    std::optional<std::vector<std::string>>(HWND window, const sumvane::workbench::ReadValue& value)>;
-using FindFn = std::function<std::optional<std::vector<std::string>>(HWND window)>;
+using IdentifyFn = std::function<std::optional<std::vector<sumvane::workbench::Answer>>(
+    HWND window, const sumvane::workbench::ReadValue& value)>;
+using FindFn = std::function<std::optional<std::vector<sumvane::workbench::Answer>>(HWND window)>;
 
 // Makes catalogue row `presetRow` the CRC<T> of the next runs, in the run's
 // settings key. The window says how it ended as an answer line; a failure

@@ -72,25 +72,34 @@ const SubclassApi* g_subclass = nullptr;
 // A failure inside the window's procedures, carried out of the modal run.
 std::exception_ptr g_failure;
 
-// What Ctrl+I and Ctrl+F ask, and the answer lines last given, shown after
-// the results until the window closes. Set for one ShowResults.
+// What Ctrl+I and Ctrl+F ask, and the answers last given, shown after the
+// results until the window closes (each with its label). Set for one
+// ShowResults.
 ResultsQuestions g_questions;
 std::vector<ReportNote> g_notes;
+std::vector<Answer> g_answers;  // one per note
+
+void SetAnswers(const char* label, std::vector<Answer> answers) {
+    g_notes.clear();
+    for (const Answer& a : answers) g_notes.push_back({label, a.text});
+    g_answers = std::move(answers);
+}
 
 // Shows `text` as the last answer line, brought into view; a repeated answer
 // stays one line.
-void Answer(HWND window, std::string text) {
-    if (g_notes.empty() || g_notes.back().text != text) g_notes.push_back({"MATCH", std::move(text)});
+void AddAnswerLine(HWND window, std::string text) {
+    if (g_notes.empty() || g_notes.back().text != text) {
+        g_notes.push_back({"MATCH", text});
+        g_answers.push_back(NoteAnswer(std::move(text)));
+    }
     RefreshResults(window);
     ShowLastParagraphs(::GetDlgItem(window, IDC_RESULTS_TEXT), 1);
 }
 
-// The catalogue row the first answer naming one names, or -1.
+// The catalogue row of the first answer naming one, or -1.
 int AnsweredPreset() {
-    for (const ReportNote& note : g_notes) {
-        const int row = PresetNamedIn(note.text);
-        if (row >= 0) return row;
-    }
+    for (const Answer& a : g_answers)
+        if (a.preset >= 0) return a.preset;
     return -1;
 }
 
@@ -102,6 +111,7 @@ struct RunStateReset {
         console_window = nullptr;
         g_questions = ResultsQuestions{};
         g_notes.clear();
+        g_answers.clear();
     }
 };
 
@@ -121,7 +131,7 @@ void CopyAllResults(HWND window) {
         (void)WriteClipboardText(window, report->PlainText(CurrentSettings.Uppercase));
 }
 
-using Lines = std::optional<std::vector<std::string>>;
+using Lines = std::optional<std::vector<Answer>>;
 
 // A failure answers this one question: the results on show are still right,
 // and may have taken minutes to compute.
@@ -130,16 +140,15 @@ Lines AskSafely(Ask&& ask) {
     try {
         return ask();
     } catch (const std::exception& e) {
-        return std::vector<std::string>{e.what()};
+        return std::vector<Answer>{NoteAnswer(e.what())};
     } catch (...) {
-        return std::vector<std::string>{"Exception"};
+        return std::vector<Answer>{NoteAnswer("Exception")};
     }
 }
 
 // The new answer replaces the last one and is brought into view.
-void ShowAnswer(HWND window, const char* label, const std::vector<std::string>& lines) {
-    g_notes.clear();
-    for (const std::string& line : lines) g_notes.push_back({label, line});
+void ShowAnswer(HWND window, const char* label, std::vector<Answer> answers) {
+    SetAnswers(label, std::move(answers));
     RefreshResults(window);
     if (!g_notes.empty()) ShowLastParagraphs(::GetDlgItem(window, IDC_RESULTS_TEXT), g_notes.size());
 }
@@ -153,8 +162,10 @@ void IdentifyClipboardValue(HWND window) {
     const ClipboardValue clip = ParseClipboardValue(ReadClipboardValueText());
     Lines lines;
     switch (clip.kind) {
-    case ClipboardValue::Kind::kNoText: lines = std::vector<std::string>{NoTextLine()}; break;
-    case ClipboardValue::Kind::kUnreadable: lines = std::vector<std::string>{UnreadableLine(clip.text)}; break;
+    case ClipboardValue::Kind::kNoText: lines = std::vector<Answer>{NoteAnswer(NoTextLine())}; break;
+    case ClipboardValue::Kind::kUnreadable:
+        lines = std::vector<Answer>{NoteAnswer(UnreadableLine(clip.text))};
+        break;
     case ClipboardValue::Kind::kValue: {
         std::vector<ShownResult> shown;
         for (const auto& h : report->Hashers()) shown.push_back({h->GetName(), h->GetResult()});
@@ -166,13 +177,13 @@ void IdentifyClipboardValue(HWND window) {
         break;
     }
     }
-    if (lines) ShowAnswer(window, "MATCH", *lines);  // else cancelled
+    if (lines) ShowAnswer(window, "MATCH", std::move(*lines));  // else cancelled
 }
 
 void FindStoredChecksum(HWND window) {
     if (!ReportOf(window) || !g_questions.find) return;
-    const Lines lines = AskSafely([&] { return g_questions.find(window); });
-    if (lines) ShowAnswer(window, "FOUND", *lines);  // else cancelled
+    Lines lines = AskSafely([&] { return g_questions.find(window); });
+    if (lines) ShowAnswer(window, "FOUND", std::move(*lines));  // else cancelled
 }
 
 // The key belongs to the driver's run; the window only says how the store
@@ -194,14 +205,14 @@ void UseAnsweredPresetAsCrcT(HWND window) {
     } catch (...) {
         line = notSet + "Exception";
     }
-    Answer(window, std::move(line));
+    AddAnswerLine(window, std::move(line));
 }
 
 void CopyAnsweredModel(HWND window) {
     const int row = AnsweredPreset();
     if (row < 0) return;
     if (WriteClipboardText(window, ModelText(static_cast<size_t>(row)))) return;
-    Answer(window, "the model could not be put on the clipboard, which keeps what it held");
+    AddAnswerLine(window, "the model could not be put on the clipboard, which keeps what it held");
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ std::string Count(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+Answer NothingOf(std::string text) { return {std::move(text), AnswerKind::kNothing, 0, std::nullopt, -1}; }
+
 std::string NoneLine(const ReadValue& value, const std::vector<Checksum>& tried) {
     const size_t crcs = static_cast<size_t>(
         std::count_if(tried.begin(), tried.end(), [](const Checksum& c) { return c.IsCrc(); }));
@@ -64,18 +66,19 @@ std::vector<Checksum> CandidatesFor(const ReadValue& value) {
     return out;
 }
 
-std::vector<std::string> IdentifyLines(const ReadValue& value, const CChecksumPass& pass, uint64_t start,
-                                       uint64_t length) {
+std::vector<Answer> IdentifyLines(const ReadValue& value, const CChecksumPass& pass, uint64_t start,
+                                  uint64_t length) {
     const std::vector<Checksum>& tried = pass.Checksums();
     const uint64_t v = value.Number();
     const unsigned bytes = value.Bytes();
     const uint64_t swapped = SwapBytes(v, bytes);
     const std::string echo = value.Echo() + " = ";
-    std::vector<std::string> lines;
+    std::vector<Answer> lines;
     for (size_t i = 0; i < tried.size(); ++i) {
         const uint64_t c = pass.Value(i, 0);
-        if (c == v) lines.push_back(echo + tried[i].name);
-        else if (swapped != v && c == swapped) lines.push_back(echo + tried[i].name + ", bytes swapped");
+        if (c == v) lines.push_back(HitNaming(echo + tried[i].name, tried[i]));
+        else if (swapped != v && c == swapped)
+            lines.push_back(HitNaming(echo + tried[i].name + ", bytes swapped", tried[i]));
     }
     if (!lines.empty()) return lines;
 
@@ -96,12 +99,12 @@ std::vector<std::string> IdentifyLines(const ReadValue& value, const CChecksumPa
                 if (c != v) line += ", bytes swapped";
                 line += where;
                 if (bytes > 1 && be != le) line += c == le ? " (little-endian)" : " (big-endian)";
-                lines.push_back(line);
+                lines.push_back(HitNaming(std::move(line), tried[i]));
             }
             if (!lines.empty()) return lines;
         }
     }
-    return {NoneLine(value, tried)};
+    return {NothingOf(NoneLine(value, tried))};
 }
 
 std::string UnreadableLine(const std::string& text) {
@@ -121,7 +124,7 @@ struct Hit {
     unsigned width;
     Place place;
     size_t order;  // of discovery, to keep ties stable
-    std::string line;
+    Answer answer;
 };
 
 std::string PlaceText(Place place, unsigned less, unsigned bytes) {
@@ -140,8 +143,8 @@ std::string PlaceText(Place place, unsigned less, unsigned bytes) {
 
 }  // namespace
 
-std::vector<std::string> FindStoredLines(const CChecksumPass& pass, uint64_t start, uint64_t length,
-                                         const Surroundings& around) {
+std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, uint64_t length,
+                                    const Surroundings& around) {
     const std::vector<Checksum>& all = pass.Checksums();
     const uint64_t end = start + length;
     std::vector<Hit> hits;
@@ -161,7 +164,7 @@ std::vector<std::string> FindStoredLines(const CChecksumPass& pass, uint64_t sta
                 if (bytes > 1 && be != le) line += be == c ? ", big-endian" : ", little-endian";
                 line += " (" + PlaceText(place, less, bytes) + ")";
                 if (narrow) line += " (8 bits: could be chance)";
-                hits.push_back({distance, width, place, hits.size(), line});
+                hits.push_back({distance, width, place, hits.size(), HitNaming(std::move(line), all[i])});
             };
             // In the range's own last bytes, after the bytes it covers.
             if (less >= bytes && (!narrow || less == 1)) {
@@ -197,18 +200,19 @@ std::vector<std::string> FindStoredLines(const CChecksumPass& pass, uint64_t sta
         if (a.width != b.width) return a.width > b.width;
         return a.place < b.place;
     });
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < hits.size() && i < kMaxFoundLines; ++i) lines.push_back(hits[i].line);
+    std::vector<Answer> lines;
+    for (size_t i = 0; i < hits.size() && i < kMaxFoundLines; ++i) lines.push_back(std::move(hits[i].answer));
     if (hits.size() > kMaxFoundLines)
-        lines.push_back(std::to_string(hits.size() - kMaxFoundLines) + " more places not shown");
+        lines.push_back(NoteAnswer(std::to_string(hits.size() - kMaxFoundLines) + " more places not shown"));
     if (lines.empty()) {
         const size_t crcs = static_cast<size_t>(
             std::count_if(all.begin(), all.end(), [](const Checksum& c) { return c.IsCrc(); }));
-        lines.push_back("no stored checksum: " + Count(crcs, "CRC", "CRCs") + " and " +
-                        Count(all.size() - crcs, "checksum", "checksums") + " of " + MakeRangeText(start, length) +
-                        " and of it less its last 1 to " + std::to_string(pass.Tail()) +
-                        " bytes, looked for right after the range, in its last bytes, right before it and in "
-                        "the file's first and last 64 bytes");
+        lines.push_back(
+            NothingOf("no stored checksum: " + Count(crcs, "CRC", "CRCs") + " and " +
+                      Count(all.size() - crcs, "checksum", "checksums") + " of " + MakeRangeText(start, length) +
+                      " and of it less its last 1 to " + std::to_string(pass.Tail()) +
+                      " bytes, looked for right after the range, in its last bytes, right before it and in "
+                      "the file's first and last 64 bytes"));
     }
     return lines;
 }
@@ -226,10 +230,8 @@ std::string Digits(uint64_t v, unsigned width) {
 
 std::string ModelText(size_t presetRow) {
     const CrcPreset& p = CrcPresets[presetRow];
-    const uint64_t mask = WidthMask(p.width);
-    const uint64_t poly = std::strtoull(p.poly, nullptr, 16) & mask;
-    const uint64_t init = std::strtoull(p.init, nullptr, 16) & mask;
-    const uint64_t xorout = std::strtoull(p.xorout, nullptr, 16) & mask;
+    const CrcParameters c = PresetParameters(presetRow);
+    const uint64_t poly = c.poly, init = c.init, xorout = c.xorout;
     CChecksumPass pass({AllChecksums()[presetRow]}, 9, 0);
     pass.Update("123456789", 9);
     const auto flag = [](bool b) { return b ? "true" : "false"; };
@@ -240,22 +242,23 @@ std::string ModelText(size_t presetRow) {
            p.name + "\"";
 }
 
-int PresetNamedIn(const std::string& line) {
-    // The earliest catalogue list text in the line; among texts starting at
-    // the same place the longest, so "CRC-16/ARC" never stands for a longer name.
-    size_t best = std::string::npos, bestSize = 0;
-    int row = -1;
-    for (size_t i = 0; i < CrcPresetCount; ++i) {
-        const std::string text = PresetListText(CrcPresets[i]);
-        const size_t at = line.find(text);
-        if (at == std::string::npos) continue;
-        if (at < best || (at == best && text.size() > bestSize)) {
-            best = at;
-            bestSize = text.size();
-            row = static_cast<int>(i);
-        }
-    }
-    return row;
+CrcParameters PresetParameters(size_t presetRow) {
+    const CrcPreset& p = CrcPresets[presetRow];
+    const uint64_t mask = WidthMask(p.width);
+    CrcParameters c;
+    c.width = p.width;
+    c.poly = std::strtoull(p.poly, nullptr, 16) & mask;
+    c.init = std::strtoull(p.init, nullptr, 16) & mask;
+    c.xorout = std::strtoull(p.xorout, nullptr, 16) & mask;
+    c.refin = p.refin;
+    c.refout = p.refout;
+    return c;
+}
+
+Answer HitNaming(std::string text, const Checksum& named) {
+    Answer a{std::move(text), AnswerKind::kHit, 0, std::nullopt, named.preset};
+    if (named.IsCrc()) a.crc = PresetParameters(static_cast<size_t>(named.preset));
+    return a;
 }
 
 }  // namespace sumvane::workbench

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/answer.h"
 #include "workbench/checksum_pass.h"
 #include "workbench/clipboard_value.h"
 
@@ -24,8 +25,8 @@ std::vector<Checksum> CandidatesFor(const ReadValue& value);
 //   "0x8b33c821 = CRC-32/ISO-HDLC (0x04c11db7) over [0x0...0xfffb], the range less its last
 //    4 bytes, which hold it (little-endian)"     the range ends in its own checksum
 //   "0x1234: none of the 61 CRCs and 28 checksums that can hold it"
-std::vector<std::string> IdentifyLines(const ReadValue& value, const CChecksumPass& pass, uint64_t start,
-                                       uint64_t length);
+std::vector<Answer> IdentifyLines(const ReadValue& value, const CChecksumPass& pass, uint64_t start,
+                                  uint64_t length);
 
 // The line for a clipboard text that holds no value (cut to 40 characters),
 // and for a clipboard without text.
@@ -49,8 +50,8 @@ struct Surroundings {
 // line each, nearest first, at most kMaxFoundLines and then one line that
 // counts the rest; one line that says what was searched when nothing is found.
 inline constexpr size_t kMaxFoundLines = 16;
-std::vector<std::string> FindStoredLines(const CChecksumPass& pass, uint64_t start, uint64_t length,
-                                         const Surroundings& around);
+std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, uint64_t length,
+                                    const Surroundings& around);
 
 // A catalogue CRC in the catalogue's own notation, for "Copy model":
 // width=16 poly=0x1021 init=0x0000 refin=true refout=true xorout=0x0000
@@ -58,7 +59,10 @@ std::vector<std::string> FindStoredLines(const CChecksumPass& pass, uint64_t sta
 // Every number has the digits the width needs; check is the CRC of "123456789".
 std::string ModelText(size_t presetRow);
 
-// The catalogue row a MATCH or FOUND line names first, or -1.
-int PresetNamedIn(const std::string& line);
+// The CRC of catalogue row `presetRow` as numbers, cut to its width.
+CrcParameters PresetParameters(size_t presetRow);
+
+// A hit line that names `named`: its catalogue row and parameters for a CRC.
+Answer HitNaming(std::string text, const Checksum& named);
 
 }  // namespace sumvane::workbench

@@ -93,9 +93,9 @@ EvidencePassEnd FeedFromEvidence(CChecksumPass& pass, const RangeEvidence& evide
     return EvidencePassEnd::kComplete;
 }
 
-std::optional<std::vector<std::string>> IdentifyOverEvidence(const ReadValue& value, uint64_t start,
-                                                             uint64_t length, const RangeEvidence& evidence,
-                                                             const RangePass& rangePass) {
+std::optional<std::vector<Answer>> IdentifyOverEvidence(const ReadValue& value, uint64_t start, uint64_t length,
+                                                        const RangeEvidence& evidence,
+                                                        const RangePass& rangePass) {
     std::vector<Checksum> candidates = CandidatesFor(value);
     if (candidates.empty()) {
         // Nothing to compute: the answer says so without reading the range.
@@ -106,25 +106,25 @@ std::optional<std::vector<std::string>> IdentifyOverEvidence(const ReadValue& va
     CChecksumPass pass(std::move(candidates), covered, value.Bytes());
     switch (FeedFromEvidence(pass, evidence, rangePass)) {
     case EvidencePassEnd::kCancelled: return std::nullopt;
-    case EvidencePassEnd::kChanged: return std::vector<std::string>{FileChangedNote()};
+    case EvidencePassEnd::kChanged: return std::vector<Answer>{NoteAnswer(FileChangedNote())};
     case EvidencePassEnd::kComplete: break;
     }
     return IdentifyLines(value, pass, start, covered);
 }
 
-std::optional<std::vector<std::string>> FindOverEvidence(uint64_t start, uint64_t length,
-                                                         const RangeEvidence& evidence, const RangePass& rangePass,
-                                                         const SurroundingsRead& readAround) {
+std::optional<std::vector<Answer>> FindOverEvidence(uint64_t start, uint64_t length, const RangeEvidence& evidence,
+                                                    const RangePass& rangePass,
+                                                    const SurroundingsRead& readAround) {
     const uint64_t covered = EvidenceLength(evidence, length);
-    if (covered == 0) return std::vector<std::string>{EmptyRangeLine()};
+    if (covered == 0) return std::vector<Answer>{NoteAnswer(EmptyRangeLine())};
     CChecksumPass pass(AllChecksums(), covered, 8);
     switch (FeedFromEvidence(pass, evidence, rangePass)) {
     case EvidencePassEnd::kCancelled: return std::nullopt;
-    case EvidencePassEnd::kChanged: return std::vector<std::string>{FileChangedNote()};
+    case EvidencePassEnd::kChanged: return std::vector<Answer>{NoteAnswer(FileChangedNote())};
     case EvidencePassEnd::kComplete: break;
     }
     const std::optional<Surroundings> around = readAround(start, covered);
-    if (!around) return std::vector<std::string>{FileChangedNote()};
+    if (!around) return std::vector<Answer>{NoteAnswer(FileChangedNote())};
     return FindStoredLines(pass, start, covered, *around);
 }
 

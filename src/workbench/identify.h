@@ -80,9 +80,8 @@ EvidencePassEnd FeedFromEvidence(CChecksumPass& pass, const RangeEvidence& evide
 // [start, start + length); IdentifyLines says which did. FileChangedNote()
 // alone when the bytes are no longer those of the results; nothing when the
 // pass was cancelled. No candidates read nothing. Failures propagate.
-std::optional<std::vector<std::string>> IdentifyOverEvidence(const ReadValue& value, uint64_t start,
-                                                             uint64_t length, const RangeEvidence& evidence,
-                                                             const RangePass& rangePass);
+std::optional<std::vector<Answer>> IdentifyOverEvidence(const ReadValue& value, uint64_t start, uint64_t length,
+                                                        const RangeEvidence& evidence, const RangePass& rangePass);
 
 // What Ctrl+F reads of the file around [start, start + length) once the pass
 // is done; nothing when the file is now too short to hold the range. Throws
@@ -94,9 +93,9 @@ using SurroundingsRead = std::function<std::optional<Surroundings>(uint64_t star
 // the surroundings read afterwards. An empty range gives EmptyRangeLine()
 // without reading; a range that changed, or a file too short for it now,
 // FileChangedNote(); nothing when the pass was cancelled. Failures propagate.
-std::optional<std::vector<std::string>> FindOverEvidence(uint64_t start, uint64_t length,
-                                                         const RangeEvidence& evidence, const RangePass& rangePass,
-                                                         const SurroundingsRead& readAround);
+std::optional<std::vector<Answer>> FindOverEvidence(uint64_t start, uint64_t length, const RangeEvidence& evidence,
+                                                    const RangePass& rangePass,
+                                                    const SurroundingsRead& readAround);
 
 // The line when the bytes of the range are no longer those of the results.
 std::string FileChangedNote();

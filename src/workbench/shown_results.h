@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/answer.h"
 #include "workbench/clipboard_value.h"
 
 namespace sumvane::workbench {
@@ -19,6 +20,6 @@ struct ShownResult {
 // bytes are the result's in reverse order. A value longer than 64 bits that
 // equals no result gives "25f9...4d0b equals none of the 9 results". Empty
 // when a value of up to 64 bits equals no result.
-std::vector<std::string> MatchShownResults(const ReadValue& value, const std::vector<ShownResult>& shown);
+std::vector<Answer> MatchShownResults(const ReadValue& value, const std::vector<ShownResult>& shown);
 
 }  // namespace sumvane::workbench

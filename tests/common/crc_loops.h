@@ -20,6 +20,8 @@ inline const char* PathName(CrcPath p) {
     case CrcPath::ByteTable: return "ByteTable";
     case CrcPath::Slicing: return "Slicing";
     case CrcPath::Folding: return "Folding";
+    case CrcPath::Folding256: return "Folding256";
+    case CrcPath::Folding512: return "Folding512";
     default: return "Automatic";
     }
 }
@@ -32,20 +34,41 @@ inline CrcPath LastPathOf(const CHasher& h) {
     return CrcPath::Automatic;
 }
 
-// The loop an update of n > 0 bytes must run with `path` forced: a fold needs
-// four 16-byte blocks and takes the slicing loop below 64 bytes; the automatic
-// choice is the table below 16 bytes and folds from 128 where the processor can.
+inline bool IsFold(CrcPath p) {
+    return p == CrcPath::Folding || p == CrcPath::Folding256 || p == CrcPath::Folding512;
+}
+
+// The loop an update of n > 0 bytes must run with `path` forced: a fold of any
+// width needs four 16-byte blocks and takes the slicing loop below 64 bytes;
+// the automatic choice is the table below 16 bytes and from 128 the widest fold
+// the processor can run.
 inline CrcPath ExpectedLoop(CrcPath path, size_t n) {
+    if (IsFold(path)) return n >= 64 ? path : CrcPath::Slicing;
+    if (path != CrcPath::Automatic) return path;
+    if (n < 16) return CrcPath::ByteTable;
+    return n >= 128 ? sumvane::crc::WidestFold() : CrcPath::Slicing;
+}
+
+// Why a forced `path` cannot run on this processor, or null when it can: a
+// test forcing it skips with this reason rather than pass over the slicing loop.
+inline const char* WhyNotRun(CrcPath path) {
+    if (sumvane::crc::LoopSupported(path)) return nullptr;
     switch (path) {
-    case CrcPath::Reference:
-    case CrcPath::ByteTable:
-    case CrcPath::Slicing: return path;
-    case CrcPath::Folding: return n >= 64 ? CrcPath::Folding : CrcPath::Slicing;
+    case CrcPath::Folding:
+        return "this processor lacks PCLMULQDQ, SSSE3 or SSE4.1, so a forced fold would run the slicing loop";
+    case CrcPath::Folding256:
+        return "this processor (or its system's saved state) lacks AVX2 or VPCLMULQDQ, so a forced 256-bit "
+               "fold would run the slicing loop";
     default:
-        if (n < 16) return CrcPath::ByteTable;
-        return n >= 128 && sumvane::crc::FoldingSupported() ? CrcPath::Folding : CrcPath::Slicing;
+        return "this processor (or its system's saved state) lacks AVX-512 F/BW/VL or VPCLMULQDQ, so a "
+               "forced 512-bit fold would run the slicing loop";
     }
 }
+
+// Every loop a test forces in turn, the table loops and the reference first.
+inline constexpr CrcPath kEveryPath[] = {CrcPath::Reference, CrcPath::ByteTable,  CrcPath::Slicing,
+                                         CrcPath::Folding,   CrcPath::Folding256, CrcPath::Folding512,
+                                         CrcPath::Automatic};
 
 }  // namespace crc_loops
 

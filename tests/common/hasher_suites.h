@@ -307,10 +307,6 @@ inline std::string CrcOf(const CrcSubject& s, CrcPath path, const uint8_t* d, si
     return Finished(*h) + notes;
 }
 
-// Why a test that forces the fold skips on this processor.
-constexpr const char* kNoFolding =
-    "this processor lacks PCLMULQDQ, SSSE3 or SSE4.1, so a forced fold would run the slicing loop";
-
 inline std::vector<uint8_t> RandomBytes(size_t n, uint64_t seed) {
     std::mt19937_64 g(seed);
     std::vector<uint8_t> d(n);
@@ -318,34 +314,50 @@ inline std::vector<uint8_t> RandomBytes(size_t n, uint64_t seed) {
     return d;
 }
 
-// The processor check behind the fold against the compiler's own: a check that
-// wrongly said no would leave every CRC several times slower, each loop still
-// giving the right values.
+// The processor check behind each fold against the compiler's own (which also
+// asks the system's saved state for AVX and AVX-512): a check that wrongly said
+// no would leave every CRC several times slower, each loop still giving the
+// right values, and one that wrongly said yes would fault.
 TEST(CrcFolding, SupportedExactlyWhenTheProcessorHasTheInstructions) {
 #if defined(__i386__) || defined(__x86_64__)
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_cpu_init();
-    const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") &&
-                     __builtin_cpu_supports("sse4.1");
-    std::printf("this processor %s PCLMULQDQ, SSSE3 and SSE4.1\n", has ? "has" : "lacks one of");
-    EXPECT_EQ(sumvane::crc::FoldingSupported(), has);
+    const bool fold128 = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") &&
+                         __builtin_cpu_supports("sse4.1");
+    const bool fold256 = fold128 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
+    const bool fold512 = fold256 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                         __builtin_cpu_supports("avx512vl");
+    std::printf("this processor %s PCLMULQDQ, SSSE3 and SSE4.1; %s AVX2 and VPCLMULQDQ; %s AVX-512 F, BW and VL\n",
+                fold128 ? "has" : "lacks one of", fold256 ? "has" : "lacks one of",
+                fold512 ? "has" : "lacks one of");
+    EXPECT_EQ(sumvane::crc::FoldingSupported(), fold128);
+    EXPECT_EQ(sumvane::crc::LoopSupported(CrcPath::Folding), fold128);
+    EXPECT_EQ(sumvane::crc::LoopSupported(CrcPath::Folding256), fold256);
+    EXPECT_EQ(sumvane::crc::LoopSupported(CrcPath::Folding512), fold512);
+    const CrcPath widest = fold512   ? CrcPath::Folding512
+                           : fold256 ? CrcPath::Folding256
+                           : fold128 ? CrcPath::Folding
+                                     : CrcPath::Slicing;
+    EXPECT_EQ(sumvane::crc::WidestFold(), widest);
 #else
     GTEST_SKIP() << "no compiler check of the processor to compare with";
 #endif
 #else
-    EXPECT_FALSE(sumvane::crc::FoldingSupported()) << "the fold is x86 code";
+    for (CrcPath fold : {CrcPath::Folding, CrcPath::Folding256, CrcPath::Folding512})
+        EXPECT_FALSE(sumvane::crc::LoopSupported(fold)) << "the folds are x86 code";
+    EXPECT_EQ(sumvane::crc::WidestFold(), CrcPath::Slicing);
 #endif
 }
 
 // The engines as the module makes them, fed as the module feeds them: its
-// 4096-byte reads fold where the processor can, a short range takes the table.
+// 4096-byte reads take the widest fold the processor runs, a short range the table.
 TEST(CrcFolding, TheModulesEnginesFoldTheReads) {
     const CSettings width16 = vectors::CrcSettings(16, "0x1021", "0xffff", true, false, "0");
     const CSettings width64 = vectors::CrcSettings(64, "0x42f0e1eba9ea3693", "-1", true, true, "-1");
     std::unique_ptr<CHasher> engines[] = {CreateHasher(kCRC32), CreateHasher(kCRCT, CSettings::Defaults()),
                                           CreateHasher(kCRCT, width16), CreateHasher(kCRCT, width64)};
     const auto bytes = RandomBytes(4096, 5);
-    const CrcPath read = sumvane::crc::FoldingSupported() ? CrcPath::Folding : CrcPath::Slicing;
+    const CrcPath read = sumvane::crc::WidestFold();
     for (auto& h : engines) {
         EXPECT_EQ(LastPathOf(*h), CrcPath::Automatic) << "before any update";
         h->Update(bytes.data(), 9);
@@ -385,7 +397,7 @@ class CrcPaths : public ::testing::TestWithParam<CrcPath> {};
 
 TEST_P(CrcPaths, EveryEngineMatchesTheBitwiseModelAtBoundaryLengths) {
     const CrcPath path = GetParam();
-    if (path == CrcPath::Folding && !sumvane::crc::FoldingSupported()) GTEST_SKIP() << kNoFolding;
+    if (const char* why = crc_loops::WhyNotRun(path)) GTEST_SKIP() << why;
     const auto data = RandomBytes(8193, 77);
     const auto subjects = CrcSubjects();
     ASSERT_GT(subjects.size(), 300u) << "catalogue missing";
@@ -395,8 +407,10 @@ TEST_P(CrcPaths, EveryEngineMatchesTheBitwiseModelAtBoundaryLengths) {
                       CrcValueToText(s.p.width, s.check))
                 << s.name << ": published check value";
         }
-        for (size_t n : {0,  1,  2,  3,   7,   8,   9,   15,  16,  17,   31,   32,   33,
-                         63, 64, 65, 127, 128, 129, 255, 256, 257, 4095, 4096, 4097, 8193}) {
+        // Around each fold's entry and step, and remainders of every size after
+        // the widest (256-byte) step: 511 leaves three vectors, three blocks and 15 bytes.
+        for (size_t n : {0,   1,   2,   3,   7,   8,   9,   15,  16,  17,  31,   32,   33,   63,   64,  65,
+                         127, 128, 129, 191, 255, 256, 257, 383, 511, 512, 1000, 4095, 4096, 4097, 8193}) {
             ASSERT_EQ(CrcOf(s, path, data.data(), n), BitwiseReference(s.p, data.data(), n))
                 << s.name << ", " << n << " random bytes";
         }
@@ -423,7 +437,7 @@ inline std::vector<CrcSubject> LoopShapes() {
 // prefix and every suffix at every alignment passes through the loops.
 TEST_P(CrcPaths, EveryAlignmentLengthAndSplit) {
     const CrcPath path = GetParam();
-    if (path == CrcPath::Folding && !sumvane::crc::FoldingSupported()) GTEST_SKIP() << kNoFolding;
+    if (const char* why = crc_loops::WhyNotRun(path)) GTEST_SKIP() << why;
     const auto bytes = RandomBytes(4097, 13);
     std::vector<uint8_t> buffer(4097 + 64);
     for (const CrcSubject& s : LoopShapes()) {
@@ -453,7 +467,7 @@ TEST_P(CrcPaths, EveryAlignmentLengthAndSplit) {
 // whole range in memory makes them.
 TEST_P(CrcPaths, LongSingleUpdates) {
     const CrcPath path = GetParam();
-    if (path == CrcPath::Folding && !sumvane::crc::FoldingSupported()) GTEST_SKIP() << kNoFolding;
+    if (const char* why = crc_loops::WhyNotRun(path)) GTEST_SKIP() << why;
     const auto bytes = RandomBytes((size_t{1} << 20) + 3, 41);
     for (const CrcSubject& s : LoopShapes())
         for (size_t n : {size_t{8194}, size_t{65536 + 7}, bytes.size()})
@@ -493,7 +507,7 @@ inline std::vector<CrcSubject> EdgeShapes() {
 
 TEST_P(CrcPaths, EdgeShapesInOneAndTwoUpdates) {
     const CrcPath path = GetParam();
-    if (path == CrcPath::Folding && !sumvane::crc::FoldingSupported()) GTEST_SKIP() << kNoFolding;
+    if (const char* why = crc_loops::WhyNotRun(path)) GTEST_SKIP() << why;
     constexpr size_t kLength = 1100;
     const auto bytes = RandomBytes(kLength, 29);
     for (const CrcSubject& s : EdgeShapes()) {
@@ -508,9 +522,7 @@ TEST_P(CrcPaths, EdgeShapesInOneAndTwoUpdates) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forced, CrcPaths,
-                         ::testing::Values(CrcPath::Reference, CrcPath::ByteTable, CrcPath::Slicing,
-                                           CrcPath::Folding, CrcPath::Automatic),
+INSTANTIATE_TEST_SUITE_P(Forced, CrcPaths, ::testing::ValuesIn(crc_loops::kEveryPath),
                          [](const auto& row) { return std::string(PathName(row.param)); });
 
 // ------------------------------------------------------------ provider refusal

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"CRC32", "03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)"},
         {"CRC<T>", v.digits},
     };
-    const std::vector<std::string> lines = MatchShownResults(v, shown);
+    const std::vector<std::string> lines = Texts(MatchShownResults(v, shown));
     FUZZ_CHECK(!lines.empty());
     for (const std::string& line : lines) FUZZ_CHECK(line.rfind(echo, 0) == 0);
     return 0;

@@ -2,8 +2,8 @@
 // any parameters and any bytes: the first 26 bytes of the input choose the
 // width (8..64), the reflection flags, poly, init, xorout and a split point,
 // the rest is the message, fed in two updates. Each update must also have run
-// the loop it was made to run; on a processor without the fold's instructions
-// the forced fold is left out, and said so once.
+// the loop it was made to run; on a processor without a fold's instructions
+// that forced fold is left out, and said so once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,10 +45,9 @@ std::string Fed(Engine& e, CrcPath path, const uint8_t* d, size_t n, size_t spli
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!sumvane::crc::FoldingSupported())
-        std::fprintf(stderr,
-                     "fuzz_crc_paths: this processor lacks PCLMULQDQ, SSSE3 or SSE4.1: "
-                     "the folding loop is not fuzzed\n");
+    for (CrcPath path : crc_loops::kEveryPath)
+        if (const char* why = crc_loops::WhyNotRun(path))
+            std::fprintf(stderr, "fuzz_crc_paths: %s not fuzzed: %s\n", crc_loops::PathName(path), why);
     return 0;
 }
 
@@ -71,9 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reference.Finish();
     const std::string expected = reference.GetResult();
 
-    for (CrcPath path :
-         {CrcPath::Reference, CrcPath::ByteTable, CrcPath::Slicing, CrcPath::Folding, CrcPath::Automatic}) {
-        if (path == CrcPath::Folding && !sumvane::crc::FoldingSupported()) continue;
+    for (CrcPath path : crc_loops::kEveryPath) {
+        if (crc_loops::WhyNotRun(path)) continue;
         CRCModel model(p);
         FUZZ_CHECK(Fed(model, path, msg, n, split) == expected);
         if (p.width == 32 && p.refin == p.refout) {

@@ -54,7 +54,7 @@ std::vector<std::string> Identify(const std::string& clipboard, const Bytes& fil
     EXPECT_EQ(v.kind, ClipboardValue::Kind::kValue) << clipboard;
     CChecksumPass pass(CandidatesFor(v.value), length, v.value.Bytes());
     Feed(pass, file, start, length);
-    return IdentifyLines(v.value, pass, start, length);
+    return Texts(IdentifyLines(v.value, pass, start, length));
 }
 
 Surroundings Around(const Bytes& file, uint64_t start, uint64_t length) {
@@ -73,7 +73,7 @@ Surroundings Around(const Bytes& file, uint64_t start, uint64_t length) {
 std::vector<std::string> Find(const Bytes& file, uint64_t start, uint64_t length) {
     CChecksumPass pass(AllChecksums(), length, 8);
     Feed(pass, file, start, length);
-    return FindStoredLines(pass, start, length, Around(file, start, length));
+    return Texts(FindStoredLines(pass, start, length, Around(file, start, length)));
 }
 
 const Bytes kCheck = Text("123456789");
@@ -292,7 +292,7 @@ TEST(FindStoredLines, ManyHitsAreCut) {
 namespace {
 
 TEST(ModelText, EveryPresetInTheCataloguesNotationWithItsPublishedCheckAndResidue) {
-    EXPECT_EQ(ModelText(static_cast<size_t>(PresetNamedIn("CRC-16/KERMIT (0x1021)"))),
+    EXPECT_EQ(ModelText(static_cast<size_t>(vectors::CatalogueRow("CRC-16/KERMIT").index)),
               "width=16 poly=0x1021 init=0x0000 refin=true refout=true xorout=0x0000 check=0x2189 "
               "residue=0x0000 name=\"CRC-16/KERMIT\"");
     for (const vectors::CrcRow& r : vectors::CatalogueRows()) {
@@ -308,11 +308,5 @@ TEST(ModelText, EveryPresetInTheCataloguesNotationWithItsPublishedCheckAndResidu
     }
 }
 
-TEST(PresetNamedIn, TheFirstCatalogueNameOfALine) {
-    EXPECT_EQ(PresetNamedIn("0x4b37 = CRC-16/MODBUS (0x8005)"), PresetNamedIn("CRC-16/MODBUS (0x8005)"));
-    EXPECT_GE(PresetNamedIn("CRC-16/MODBUS (0x8005)"), 0);
-    EXPECT_EQ(PresetNamedIn("0xc8f0 = FLETCHER-16"), -1);
-    EXPECT_EQ(PresetNamedIn("the file changed since these results; run the module again"), -1);
-}
 
 }  // namespace

@@ -151,7 +151,7 @@ protected:
     std::vector<std::string> Match(const std::string& text) const {
         const ClipboardValue v = ParseClipboardValue(text);
         EXPECT_EQ(v.kind, Kind::kValue) << text;
-        return MatchShownResults(v.value, shown);
+        return Texts(MatchShownResults(v.value, shown));
     }
 };
 
@@ -181,7 +181,7 @@ TEST_F(ShownResults, NoMatch) {
     EXPECT_EQ(Match("d41d8cd98f00b204e9800998ecf8427e"),
               std::vector<std::string>{"d41d...427e equals none of the 3 results"});
     const std::vector<ShownResult> one{{"MD5", "25f9e794323b453885f5181f1b624d0b"}};
-    EXPECT_EQ(MatchShownResults(ParseClipboardValue("d41d8cd98f00b204e9800998ecf8427e").value, one),
+    EXPECT_EQ(Texts(MatchShownResults(ParseClipboardValue("d41d8cd98f00b204e9800998ecf8427e").value, one)),
               std::vector<std::string>{"d41d...427e does not equal the result"});
 }
 

@@ -44,7 +44,7 @@ std::vector<std::string> LinesOverCheckInput(const std::string& text) {
     const ReadValue value = ValueOf(text);
     CChecksumPass pass(CandidatesFor(value), 9, value.Bytes());
     pass.Update(vectors::kCheckInput, 9);
-    return IdentifyLines(value, pass, 0, 9);
+    return Texts(IdentifyLines(value, pass, 0, 9));
 }
 
 std::string Hex(uint64_t value, unsigned digits) {
@@ -166,7 +166,7 @@ TEST(IdentifyOverEvidence, ALongerRangeIsReadAgainAndMustGiveTheSameCheck) {
     for (const PassCase& c : cases) {
         for (size_t split : {size_t{0}, c.bytes.size() / 2, c.bytes.size()}) {
             FakePass pass{c.bytes, split, c.end};
-            EXPECT_EQ(IdentifyOverEvidence(value, 0, 9, evidence, pass.Fn()), c.want)
+            EXPECT_EQ(Texts(IdentifyOverEvidence(value, 0, 9, evidence, pass.Fn())), c.want)
                 << c.what << " split " << split;
             EXPECT_EQ(pass.calls, 1) << c.what;
             // The candidates' pass and the check, fed in the one read.
@@ -178,13 +178,13 @@ TEST(IdentifyOverEvidence, ALongerRangeIsReadAgainAndMustGiveTheSameCheck) {
 TEST(IdentifyOverEvidence, KeptBytesAreUsedWithoutReadingAgain) {
     const RangeEvidence evidence = Gather(vectors::kCheckInput, true, 9);
     FakePass pass{"other bytes", 0, RangePassEnd::Complete};
-    EXPECT_EQ(IdentifyOverEvidence(ValueOf("0x4b37"), 0, 9, evidence, pass.Fn()),
+    EXPECT_EQ(Texts(IdentifyOverEvidence(ValueOf("0x4b37"), 0, 9, evidence, pass.Fn())),
               (std::vector<std::string>{"0x4b37 = CRC-16/MODBUS (0x8005)"}));
-    EXPECT_EQ(IdentifyOverEvidence(ValueOf("26:39:f4:cb"), 0, 9, evidence, pass.Fn()),
+    EXPECT_EQ(Texts(IdentifyOverEvidence(ValueOf("26:39:f4:cb"), 0, 9, evidence, pass.Fn())),
               (std::vector<std::string>{"0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped"}));
     // Kept bytes fewer than the range (the run's one read found the file
     // shorter): the answer is about the bytes the results came from.
-    EXPECT_EQ(IdentifyOverEvidence(ValueOf("0x4b37"), 0, 20, evidence, pass.Fn()),
+    EXPECT_EQ(Texts(IdentifyOverEvidence(ValueOf("0x4b37"), 0, 20, evidence, pass.Fn())),
               (std::vector<std::string>{"0x4b37 = CRC-16/MODBUS (0x8005)"}));
     EXPECT_EQ(pass.calls, 0);
 }
@@ -197,7 +197,7 @@ TEST(IdentifyOverEvidence, NoCandidatesReadNothingAndAFailedPassIsThrown) {
         throw std::runtime_error("Could not open input file");
     };
     // The module's own form of a width no catalogue CRC has.
-    EXPECT_EQ(IdentifyOverEvidence(ValueOf("1 ff (1 1111 1111)"), 0, 9, evidence, failing),
+    EXPECT_EQ(Texts(IdentifyOverEvidence(ValueOf("1 ff (1 1111 1111)"), 0, 9, evidence, failing)),
               (std::vector<std::string>{"0x1ff: no catalogue CRC or checksum can hold it"}));
     EXPECT_EQ(calls, 0);
     try {
@@ -257,8 +257,8 @@ TEST(FindOverEvidence, ThePassThenTheSurroundingsReadAfterIt) {
             if (!c.fileLongEnough) return std::nullopt;
             return CheckThenCrc32();
         };
-        const std::optional<std::vector<std::string>> lines = FindOverEvidence(0, 9, c.evidence, pass.Fn(),
-                                                                               around);
+        const std::optional<std::vector<std::string>> lines = Texts(
+            FindOverEvidence(0, 9, c.evidence, pass.Fn(), around));
         EXPECT_EQ(pass.calls, c.passes) << c.what;
         if (!c.first) {
             EXPECT_EQ(lines, std::nullopt) << c.what;
@@ -283,9 +283,9 @@ TEST(FindOverEvidence, AnEmptyRangeReadsNothingAndFailuresPropagate) {
         ++calls;
         throw std::runtime_error("Could not open input file");
     };
-    EXPECT_EQ(FindOverEvidence(0x100, 0, Gather("", false, 1), failing, around),
+    EXPECT_EQ(Texts(FindOverEvidence(0x100, 0, Gather("", false, 1), failing, around)),
               (std::vector<std::string>{EmptyRangeLine()}));
-    EXPECT_EQ(FindOverEvidence(0x100, 0, Gather("", true, 1), failing, around),
+    EXPECT_EQ(Texts(FindOverEvidence(0x100, 0, Gather("", true, 1), failing, around)),
               (std::vector<std::string>{EmptyRangeLine()}));
     EXPECT_EQ(calls, 0);
     const auto failure = [&](const RangeEvidence& evidence) {

@@ -234,6 +234,133 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{"Bytes12289", 12289, {4096, 4096, 4096, 1}, {33, 66, 99, 100}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// ------------------------------------------------------------------- drawing
+
+// One paint of the bar or the percent text, with what it showed.
+struct Paint {
+    bool bar;
+    LRESULT position;  // the bar's, at the paint
+    int high;          // the bar's range end, at the paint
+    std::string text;  // the percent text's, at the paint
+    bool inNotification;
+};
+
+// Sees every WM_PAINT of the bar and the percent text, and whether it came
+// while the dialog was taking a progress notification below 100.
+class CPaintWatch : public CRecorder {
+public:
+    bool AllowWorkerStart() override {
+        HWND dialog = FindProgressDialog(::GetCurrentThreadId());
+        EXPECT_TRUE(dialog) << "the dialog exists when its worker starts";
+        if (dialog) {
+            ::SetWindowSubclass(dialog, DialogProc, 0, reinterpret_cast<DWORD_PTR>(this));
+            ::SetWindowSubclass(::GetDlgItem(dialog, IDC_PROGRESS_BAR), ControlProc, 1,
+                                reinterpret_cast<DWORD_PTR>(this));
+            ::SetWindowSubclass(::GetDlgItem(dialog, IDC_PROGRESS_TEXT), ControlProc, 2,
+                                reinterpret_cast<DWORD_PTR>(this));
+        }
+        return CRecorder::AllowWorkerStart();
+    }
+    // True once the bar, and the text unless `barOnly`, have been painted
+    // showing `percent`. (The text's own drawing of a new text at once, as at
+    // 100, is no paint message.)
+    bool Painted(unsigned percent, bool barOnly = false) {
+        const std::string text = "(" + std::to_string(percent) + "% done)";
+        std::lock_guard<std::mutex> g(lock);
+        bool bar = false, label = barOnly;
+        for (const Paint& p : paints) {
+            if (p.bar && p.position == static_cast<LRESULT>(percent) && p.high == 100) bar = true;
+            if (!p.bar && p.text == text) label = true;
+        }
+        return bar && label;
+    }
+
+    std::mutex lock;  // paints: written by the dialog thread, read by the worker
+    std::vector<Paint> paints;
+    bool inNotification = false;  // dialog thread
+
+private:
+    static LRESULT CALLBACK DialogProc(HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+        auto* watch = reinterpret_cast<CPaintWatch*>(self);
+        if (m == WM_NCDESTROY) ::RemoveWindowSubclass(w, DialogProc, 0);
+        if (m != WM_HASH_PROGRESS || lp == 100) return ::DefSubclassProc(w, m, wp, lp);
+        watch->inNotification = true;
+        const LRESULT r = ::DefSubclassProc(w, m, wp, lp);
+        watch->inNotification = false;
+        return r;
+    }
+    static LRESULT CALLBACK ControlProc(HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self) {
+        auto* watch = reinterpret_cast<CPaintWatch*>(self);
+        if (m == WM_NCDESTROY) ::RemoveWindowSubclass(w, ControlProc, id);
+        if (m == WM_PAINT) {
+            Paint p{id == 1, 0, 0, {}, watch->inNotification};
+            if (p.bar) {
+                PBRANGE range = {};
+                ::SendMessageA(w, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+                p.position = ::SendMessageA(w, PBM_GETPOS, 0, 0);
+                p.high = range.iHigh;
+            } else {
+                char text[64] = {};
+                ::GetWindowTextA(w, text, sizeof(text));
+                p.text = text;
+            }
+            std::lock_guard<std::mutex> g(watch->lock);
+            watch->paints.push_back(p);
+        }
+        return ::DefSubclassProc(w, m, wp, lp);
+    }
+};
+
+// One whole run over a file of `length` bytes, with `watch` looking on.
+bool RunWatched(size_t length, CPaintWatch& watch) {
+    TempFile file(length);
+    FeedLog log;
+    HasherList hashers = Recorders(log, 1);
+    CInputFile input(file.path(), 0, length);
+    return HashInBackground(hashers, input, length);
+}
+
+// A worker far faster than the drawing: no percent below 100 is painted while
+// its notification is being taken (the worker's next one would wait for the
+// paint), and the last paint of the bar shows it full, in its 0 to 100 range,
+// as the completion sequence leaves it.
+TEST(ProgressDrawing, PaintsOnlyWhenTheDialogIsIdleAndEndsFull) {
+    CPaintWatch watch;
+    ASSERT_TRUE(RunWatched(1 << 20, watch));
+    EXPECT_EQ(watch.shown.size(), 100u);
+    const Paint* lastBar = nullptr;
+    for (const Paint& p : watch.paints) {
+        EXPECT_FALSE(p.inNotification) << (p.bar ? "the bar" : "the text") << " was painted at "
+                                       << (p.bar ? std::to_string(p.position) : p.text)
+                                       << " while its notification was taken";
+        if (p.bar) lastBar = &p;
+    }
+    ASSERT_TRUE(lastBar) << "the bar was never painted";
+    EXPECT_EQ(lastBar->position, 100);
+    EXPECT_EQ(lastBar->high, 100);
+}
+
+// A worker slower than the drawing (held before each send until the percent
+// before has been painted): every percent is painted, bar and text, once the
+// dialog thread is idle. A percent that is set but left undrawn holds the
+// worker until the wait gives up.
+TEST(ProgressDrawing, EachPercentIsPaintedWhileTheWorkerWaits) {
+    CPaintWatch watch;
+    unsigned last = 0;
+    std::vector<unsigned> unpainted;
+    watch.beforeSend = [&](UINT message, LPARAM lParam) {
+        if (message == WM_HASH_PROGRESS && last != 0 &&
+            !support::WaitFor("the bar and the text to be painted at the percent before", 10000,
+                              [&] { return watch.Painted(last); }))
+            unpainted.push_back(last);
+        last = static_cast<unsigned>(lParam);
+    };
+    ASSERT_TRUE(RunWatched(12289, watch));
+    EXPECT_EQ(unpainted, std::vector<unsigned>{});
+    for (const Paint& p : watch.paints) EXPECT_FALSE(p.inNotification);
+    EXPECT_TRUE(watch.Painted(100, true)) << "the bar full";
+}
+
 // ------------------------------------------------------------------ failures
 
 TEST(BackgroundFailure, RangeLongerThanTheFile) {

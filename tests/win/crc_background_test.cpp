@@ -107,9 +107,8 @@ TEST(CrcBackground, FactoryEnginesOverMebibytesMatchABitwiseCrc) {
     CInputFile input(file.path(), kStart, length);
     ASSERT_TRUE(HashInBackground(hashers, input, length));
 
-    // The last read is 4086 bytes: the fold where the processor has it.
-    const auto loop = sumvane::crc::FoldingSupported() ? sumvane::crc::CrcPath::Folding
-                                                       : sumvane::crc::CrcPath::Slicing;
+    // The last read is 4086 bytes: the widest fold the processor has.
+    const auto loop = sumvane::crc::WidestFold();
     for (size_t i = 0; i < sets.size(); ++i) {
         const Params& p = sets[i];
         SCOPED_TRACE("width " + std::to_string(p.width) + " poly " + Hex(p.poly) + " init " + Hex(p.init) +

@@ -57,12 +57,12 @@ ReadValue ValueOf(const char* clipboard) {
 
 std::optional<std::vector<std::string>> Identify(const TempFile& f, uint64_t start, uint64_t length,
                                                  const RangeEvidence& evidence, const char* clipboard) {
-    return IdentifyInRange(nullptr, f.path(), start, length, evidence, ValueOf(clipboard));
+    return Texts(IdentifyInRange(nullptr, f.path(), start, length, evidence, ValueOf(clipboard)));
 }
 
 std::optional<std::vector<std::string>> Find(const TempFile& f, uint64_t start, uint64_t length,
                                              const RangeEvidence& evidence) {
-    return FindInRange(nullptr, f.path(), start, length, evidence);
+    return Texts(FindInRange(nullptr, f.path(), start, length, evidence));
 }
 
 // The failure of Ctrl+I, or of Ctrl+F with `find`.
@@ -356,7 +356,8 @@ TEST(IdentifyInRange, AWorkerThatCannotStartIsReported) {
 
 TEST(IdentifyInRange, NoCandidatesReadsNothing) {
     const RangeEvidence checked;  // of a longer range
-    EXPECT_EQ(IdentifyInRange(nullptr, "Z:\\no\\such\\file", 0, 20000, checked, ValueOf("1 ff (1 1111 1111)")),
+    EXPECT_EQ(Texts(IdentifyInRange(nullptr, "Z:\\no\\such\\file", 0, 20000, checked,
+                                    ValueOf("1 ff (1 1111 1111)"))),
               (Notes{"0x1ff: no catalogue CRC or checksum can hold it"}));
 }
 

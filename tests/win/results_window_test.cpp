@@ -441,7 +441,18 @@ TEST_F(ResultsWindowTest, CtrlCCopiesEveryResultOrTheSelection) {
     EXPECT_EQ(highlighted_after, std::vector<std::string>{"MD5"});
 }
 
-using Lines = std::optional<std::vector<std::string>>;
+using Lines = std::optional<std::vector<Answer>>;
+
+// An answer as the workbench gives it: the text, and for a hit the catalogue
+// CRC it names (by the catalogue's name).
+Answer Line(std::string text, const char* names = nullptr) {
+    Answer a = NoteAnswer(std::move(text));
+    if (!names) return a;
+    a.kind = AnswerKind::kHit;
+    a.preset = vectors::CatalogueRow(names).index;
+    a.crc = PresetParameters(static_cast<size_t>(a.preset));
+    return a;
+}
 
 ResultsQuestions Asking(IdentifyFn identify, FindFn find = nullptr) {
     return ResultsQuestions{std::move(identify), std::move(find), nullptr};
@@ -480,7 +491,8 @@ TEST_F(ResultsWindowTest, CtrlIShowsTheAnswerAfterTheResultsSelectedAndKeepsItTh
     Snapshot shown, upper;
     const auto identify = [&](HWND, const ReadValue& v) -> Lines {
         asked = v;
-        return std::vector<std::string>{"0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped"};
+        return std::vector<Answer>{
+            Line("0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped", "CRC-32/ISO-HDLC")};
     };
     const DWORD code = Run(
         Owner(100, 120, 900, 700), [&](HWND w) { AskThenSwitchCase(w, 'I', shown, upper); }, "C:\\data\\check.bin",
@@ -519,7 +531,7 @@ TEST_F(ResultsWindowTest, CtrlIAnswersFromTheClipboardAndTheResultsWithoutAPass)
         bool called = false;
         const auto identify = [&](HWND, const ReadValue&) -> Lines {
             called = true;
-            return std::vector<std::string>{"asked"};
+            return std::vector<Answer>{Line("asked")};
         };
         SetClipboard(c.clipboard);
         Snapshot shown;
@@ -643,24 +655,27 @@ HANDLE WINAPI RefuseClipboardData(UINT, HANDLE) { return nullptr; }
 
 TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheFirstAnswerThatNamesACatalogueCrc) {
     struct Case {
-        const char* clipboard;             // what Ctrl+I reads; null: no Ctrl+I
-        std::vector<std::string> answers;  // what identify answers
-        const char* named;                 // the preset taken over; null: both entries grayed
+        const char* clipboard;        // what Ctrl+I reads; null: no Ctrl+I
+        std::vector<Answer> answers;  // what identify answers
+        const char* named;            // the preset taken over; null: both entries grayed
     };
     const Case cases[] = {
         {nullptr, {}, nullptr},
         {"no value", {}, nullptr},  // "no CRC value on the clipboard"
-        {"0x1234", {"0x1234: none of the 61 CRCs and 28 checksums that can hold it"}, nullptr},
-        {"0x906e", {"0x906e = CRC-16/IBM-SDLC (0x1021)"}, "CRC-16/IBM-SDLC"},
-        {"0x4b37", {"CRC-16/MODBUS (0x8005)", "CRC-16/ARC (0x8005), bytes swapped"}, "CRC-16/MODBUS"},
-        {"0x0000", {"0x0000 = SUM-16/BE words", "0x0000 = CRC-16/ARC (0x8005)"}, "CRC-16/ARC"},
+        {"0x1234", {Line("0x1234: none of the 61 CRCs and 28 checksums that can hold it")}, nullptr},
+        {"0x906e", {Line("0x906e = CRC-16/IBM-SDLC (0x1021)", "CRC-16/IBM-SDLC")}, "CRC-16/IBM-SDLC"},
+        {"0x4b37",
+         {Line("CRC-16/MODBUS (0x8005)", "CRC-16/MODBUS"),
+          Line("CRC-16/ARC (0x8005), bytes swapped", "CRC-16/ARC")},
+         "CRC-16/MODBUS"},
+        {"0x0000",
+         {Line("0x0000 = SUM-16/BE words"), Line("0x0000 = CRC-16/ARC (0x8005)", "CRC-16/ARC")},
+         "CRC-16/ARC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipboard ? c.clipboard : "(no Ctrl+I)");
         SetClipboard(c.clipboard);
-        const auto identify = [&](HWND, const ReadValue&) -> std::optional<std::vector<std::string>> {
-            return c.answers;
-        };
+        const auto identify = [&](HWND, const ReadValue&) -> Lines { return c.answers; };
         std::vector<size_t> stored;
         const auto useAsCrcT = [&](size_t row) {
             stored.push_back(row);
@@ -725,8 +740,8 @@ TEST_F(ResultsWindowTest, UseAsCrcTSaysHowTheStoreEndedAndCopyModelKeepsTheClipb
         {[]() -> PresetStore { throw std::runtime_error("RegSetValueEx() failed"); },
          " MATCH: CRC<T> could not be set to CRC-16/IBM-SDLC (0x1021): RegSetValueEx() failed"},
     };
-    const auto identify = [](HWND, const ReadValue&) -> std::optional<std::vector<std::string>> {
-        return std::vector<std::string>{"0x906e = CRC-16/IBM-SDLC (0x1021)"};
+    const auto identify = [](HWND, const ReadValue&) -> Lines {
+        return std::vector<Answer>{Line("0x906e = CRC-16/IBM-SDLC (0x1021)", "CRC-16/IBM-SDLC")};
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -778,8 +793,8 @@ TEST_F(ResultsWindowTest, UseAsCrcTSaysHowTheStoreEndedAndCopyModelKeepsTheClipb
 
 TEST_F(ResultsWindowTest, WithoutAStoreUseAsCrcTStaysGrayedAndCopyModelWorks) {
     SetClipboard("0x906e");
-    const auto identify = [](HWND, const ReadValue&) -> std::optional<std::vector<std::string>> {
-        return std::vector<std::string>{"CRC-16/IBM-SDLC (0x1021)"};
+    const auto identify = [](HWND, const ReadValue&) -> Lines {
+        return std::vector<Answer>{Line("CRC-16/IBM-SDLC (0x1021)", "CRC-16/IBM-SDLC")};
     };
     Entries entries;
     const DWORD code = Run(
