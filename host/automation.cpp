@@ -94,7 +94,7 @@ DWORD WINAPI AutomationThread(void* started) {
         }
         if (::GetTickCount() - g_last_progress > kWatchdogMs) {
             Out("host-timeout");
-            RestoreSettingsAccess();  // nothing unless --read-only-settings changed it
+            RestoreSettingsAccess();  // nothing unless --read-only-settings or --unreadable-settings changed it
             ReleaseConsole();
             ::ExitProcess(3);
         }

@@ -2,13 +2,16 @@
 // the watchdog quiet; --dump-progress prints it) and, with --cancel-progress,
 // cancels the way a user would: the Cancel button, Escape or the close command,
 // as soon as the dialog shows or once --cancel-progress-after's percent is shown;
-// with --truncate-at-percent or --grow-at-percent it changes the file's size
-// once that percent is shown.
+// with --truncate-at-percent or --grow-at-percent it changes the file's size,
+// with --rewrite-file-at-percent its bytes in place, once that percent is shown.
 #include "res/resource.h"
 #include "sumhost.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -44,15 +47,40 @@ void Cancel(HWND dialog) {
     }
 }
 
+enum class Change { kTruncate, kGrow, kRewrite };
+
+// Zeros over the first and the last MiB of the file (all of it when smaller),
+// its size kept: the bytes the worker has read and those it has still to
+// read both change, as when a build or a download writes the file again.
+bool WriteZerosAtBothEnds(HANDLE f) {
+    constexpr uint64_t kMiB = 1 << 20;
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(f, &size)) return false;
+    const uint64_t total = static_cast<uint64_t>(size.QuadPart);
+    const uint64_t n = std::min(total, kMiB);
+    const std::string zeros(static_cast<size_t>(n), '\0');
+    for (const uint64_t at : {uint64_t{0}, total - n}) {
+        LARGE_INTEGER to;
+        to.QuadPart = static_cast<LONGLONG>(at);
+        DWORD written = 0;
+        if (!::SetFilePointerEx(f, to, nullptr, FILE_BEGIN) ||
+            !::WriteFile(f, zeros.data(), static_cast<DWORD>(n), &written, nullptr) || written != n)
+            return false;
+    }
+    return true;
+}
+
 // The file changes under the running worker, as another program might change it.
-void ChangeFile(bool grow) {
+void ChangeFile(Change change) {
     HANDLE f = ::CreateFileA(g_opts.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
         Out("host: cannot change %s", g_opts.path.c_str());
         return;
     }
-    if (grow) {
+    if (change == Change::kRewrite) {
+        if (!WriteZerosAtBothEnds(f)) Out("host: cannot rewrite %s", g_opts.path.c_str());
+    } else if (change == Change::kGrow) {
         static const std::string tail(64 * 1024, '\xEE');
         LARGE_INTEGER zero = {};
         DWORD written = 0;
@@ -88,11 +116,18 @@ void DriveProgressDialog(HWND dialog) {
         if (g_opts.dump_progress) Out("progress: %s", now.c_str());
         int percent = -1;
         std::sscanf(now.c_str(), "(%d%%", &percent);
-        if (!changed && percent >= 0 && (g_opts.truncate_at_percent >= 0 || g_opts.grow_at_percent >= 0)) {
-            const bool grow = g_opts.grow_at_percent >= 0;
-            if (percent >= (grow ? g_opts.grow_at_percent : g_opts.truncate_at_percent)) {
-                ChangeFile(grow);
-                changed = true;
+        if (!changed && percent >= 0) {
+            // One change a run; the first option given in this order wins.
+            const std::pair<int, Change> at[] = {{g_opts.grow_at_percent, Change::kGrow},
+                                                 {g_opts.truncate_at_percent, Change::kTruncate},
+                                                 {g_opts.rewrite_at_percent, Change::kRewrite}};
+            for (const auto& [when, change] : at) {
+                if (when < 0) continue;
+                if (percent >= when) {
+                    ChangeFile(change);
+                    changed = true;
+                }
+                break;
             }
         }
         if (!cancelled && g_opts.cancel_progress && percent >= 0 && percent >= g_opts.cancel_progress_after) {

@@ -123,7 +123,7 @@ bool g_settings_dacl_protected = false;
 
 }  // namespace
 
-void PrepareReadOnlySettings() {
+void PrepareSettingsAccess(DWORD access, const char* what) {
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (::RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
@@ -131,9 +131,9 @@ void PrepareReadOnlySettings() {
         ::GetSecurityInfo(g_settings_key.get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                           &g_settings_dacl, nullptr, &g_settings_access) != ERROR_SUCCESS ||
         !::GetSecurityDescriptorControl(g_settings_access, &control, &revision) ||
-        support::GrantOnly(g_settings_key.get(), KEY_READ) != ERROR_SUCCESS) {
+        support::GrantOnly(g_settings_key.get(), access) != ERROR_SUCCESS) {
         RestoreSettingsAccess();
-        Out("host: cannot make the settings key read-only");
+        Out("host: cannot make the settings key %s", what);
         std::exit(2);
     }
     g_settings_dacl_protected = (control & SE_DACL_PROTECTED) != 0;

@@ -27,7 +27,7 @@ std::string ModulePath(const std::string& given) {
 // a way out before the first run: a read-only settings key would otherwise
 // stay so until --unlock-settings.
 void RestoreEnvironment() {
-    if (g_opts.read_only_settings) RestoreSettingsAccess();
+    RestoreSettingsAccess();
     if (g_opts.volatile_hkcu) RestoreCurrentUser();
     ReleaseConsole();
 }
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     g_main_thread = ::GetCurrentThreadId();
     if (g_opts.console_window) PrepareConsole();
     if (g_opts.volatile_hkcu) PrepareVolatileCurrentUser();
-    if (g_opts.read_only_settings) PrepareReadOnlySettings();
+    if (g_opts.read_only_settings) PrepareSettingsAccess(KEY_READ, "read-only");
+    if (g_opts.unreadable_settings) PrepareSettingsAccess(KEY_WRITE, "unreadable");
 
     EntryFunction entry = nullptr;
     if (const int failed = Handshake(ModulePath(g_opts.module), entry)) {
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
             if (g_opts.stats) PrintStats();
         }
     }
-    if (g_opts.read_only_settings) RestoreSettingsAccess();
+    RestoreSettingsAccess();
     if (g_opts.volatile_hkcu) RestoreCurrentUser();
     StopAutomation();
     std::fflush(stdout);

@@ -201,6 +201,9 @@ const Option kOptions[] = {
      [](const Given& g) { g.o.truncate_at_percent = g.Int(); }},
     {"--grow-at-percent", "N", "once the progress dialog shows N%, append 64 KiB to FILE.", nullptr,
      [](const Given& g) { g.o.grow_at_percent = g.Int(); }},
+    {"--rewrite-file-at-percent", "N",
+     "once the progress dialog shows N%, write zeros over FILE's first and last MiB in place, keeping its size.",
+     nullptr, [](const Given& g) { g.o.rewrite_at_percent = g.Int(); }},
     {"--delete-before-open", nullptr, "delete FILE right after answering the file-information request.",
      &Options::delete_before_open},
     {"--lock-file", nullptr, "hold FILE open for reading and writing, without read sharing, during each run.",
@@ -218,6 +221,8 @@ const Option kOptions[] = {
      &Options::volatile_hkcu},
     {"--read-only-settings", nullptr, "the settings key lets this user read it only, for the whole process.",
      &Options::read_only_settings},
+    {"--unreadable-settings", nullptr, "the settings key lets this user write it only, for the whole process.",
+     &Options::unreadable_settings},
 };
 
 int PrintUsage();

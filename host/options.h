@@ -40,17 +40,19 @@ struct Options {
     bool stats = false;          // --stats
     bool timing =
         false;  // --timing: microseconds from the entry call to the selection dialog and to the results window
-    bool dump_info = false;           // --dump-info: print the handshake's records
-    bool console_window = false;      // --console-window: give the process a real console window
-    bool fill_path = false;           // --fill-path: path field filled to all 260 bytes, no zero
-    std::string fill_path_text;       // --fill-path-text TEXT: the field starts with TEXT, then 'A's
-    std::string plan;                 // --plan FILE: one invocation per non-empty line
-    int truncate_at_percent = -1;     // --truncate-at-percent N: cut the file to 0 bytes at N% shown
-    int grow_at_percent = -1;         // --grow-at-percent N: append 64 KiB to the file at N% shown
-    bool delete_before_open = false;  // --delete-before-open: delete FILE once it has been reported
-    bool lock_file = false;           // --lock-file: hold FILE open without read sharing during the run
-    bool volatile_hkcu = false;       // --volatile-hkcu: HKCU is a volatile key, no settings key can be made
-    bool read_only_settings = false;  // --read-only-settings: the settings key grants this user reading only
+    bool dump_info = false;            // --dump-info: print the handshake's records
+    bool console_window = false;       // --console-window: give the process a real console window
+    bool fill_path = false;            // --fill-path: path field filled to all 260 bytes, no zero
+    std::string fill_path_text;        // --fill-path-text TEXT: the field starts with TEXT, then 'A's
+    std::string plan;                  // --plan FILE: one invocation per non-empty line
+    int truncate_at_percent = -1;      // --truncate-at-percent N: cut the file to 0 bytes at N% shown
+    int grow_at_percent = -1;          // --grow-at-percent N: append 64 KiB to the file at N% shown
+    int rewrite_at_percent = -1;       // --rewrite-file-at-percent N: zeros over the first and last MiB at N%
+    bool delete_before_open = false;   // --delete-before-open: delete FILE once it has been reported
+    bool lock_file = false;            // --lock-file: hold FILE open without read sharing during the run
+    bool volatile_hkcu = false;        // --volatile-hkcu: HKCU is a volatile key, no settings key can be made
+    bool read_only_settings = false;   // --read-only-settings: the settings key grants this user reading only
+    bool unreadable_settings = false;  // --unreadable-settings: the settings key grants this user writing only
     bool has_clipboard_after_run = false;
     std::string clipboard_after_run;          // --clipboard-after-run TEXT: once the results window is open
     std::vector<std::string> results_script;  // --results-script STEP,STEP*N,...: see drive_results.cpp

@@ -101,10 +101,13 @@ void ReleaseConsole();
 // RestoreCurrentUser removes it again.
 void PrepareVolatileCurrentUser();
 void RestoreCurrentUser();
-// --read-only-settings: the module's settings key (created when absent) gets
-// an access list that lets this user read it only, so the module cannot open
-// it for writing; RestoreSettingsAccess puts the key's own list back.
-void PrepareReadOnlySettings();
+// --read-only-settings and --unreadable-settings: the module's settings key
+// (created when absent) gets an access list that grants this user `access`
+// only (KEY_READ: the module cannot open it for writing; KEY_WRITE: nor for
+// reading); `what` names the state in the host's message when that fails.
+// RestoreSettingsAccess puts the key's own list back (nothing when neither
+// changed it).
+void PrepareSettingsAccess(DWORD access, const char* what);
 void RestoreSettingsAccess();
 // `sumhost.exe --unlock-settings`: gives the settings key, if there is one,
 // an access list that lets this user do anything with it (and so delete it),

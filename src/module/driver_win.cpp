@@ -51,7 +51,11 @@ void RunSteps(const sumvane::host::HostFileInfo& info) {
 
     const HWND console = ::GetConsoleWindow();
     if (RunSelectDialog(console) != IDOK) return;
-    if (!key.SaveSettings(CurrentSettings)) ShowChoiceNotSaved(console);
+    // Said where the read-only key's message is, after OK and before hashing:
+    // the dialog showed the defaults, not the stored choice, and this one
+    // message also covers the choice not saved.
+    if (key.Unreadable()) ShowSettingsUnreadable(console);
+    else if (!key.SaveSettings(CurrentSettings)) ShowChoiceNotSaved(console);
 
     const uint32_t mask = CurrentSettings.Algorithms;
     if (mask == 0) return;
@@ -72,7 +76,7 @@ void RunSteps(const sumvane::host::HostFileInfo& info) {
     // leaves the list before the results are finished.
     RangeEvidence evidence;
     hashers.push_back(CreateEvidenceTap(evidence, sumvane::range::IsSmall(r.length)));
-    if (!HashRange(hashers, file, r.length)) return;
+    if (!HashRange(hashers, file, r.length, nullptr, &evidence.facts)) return;
     hashers.back()->Finish();
     hashers.pop_back();
 

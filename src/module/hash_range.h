@@ -14,9 +14,14 @@
 // the progress dialog owned by `owner` (the console window when null). First,
 // before any byte is read, the file as it is on disk must hold the whole range:
 // otherwise it throws "Nothing to hash: the range is empty" or "The file is
-// shorter than the range (N bytes)". False when the user cancelled; failures
+// shorter than the range (N bytes)". The file's facts (identity, size, last
+// write) are taken before the pass and again after it: a file changed in place
+// meanwhile, at the same size or not, throws "It looks like the file was
+// modified in the background", as its bytes may come from two versions. When
+// `facts` is given it receives them. False when the user cancelled; failures
 // are thrown.
-bool HashRange(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr);
+bool HashRange(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr,
+               sumvane::FileFacts* facts = nullptr);
 
 // The one read of a range of at most 8192 bytes. A read that delivers fewer
 // than `length` bytes (the file was cut since it was measured) throws "It

@@ -5,12 +5,19 @@
 #include "module/background.h"
 #include "module/range.h"
 
-bool HashRange(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner) {
-    const uint64_t size = file.SizeOnDisk();
-    const sumvane::range::Fit fit = sumvane::range::FitInFile(file.start(), length, size);
-    if (fit != sumvane::range::Fit::kFits) throw std::runtime_error(sumvane::range::FitMessage(fit, size));
-    if (!sumvane::range::IsSmall(length)) return HashInBackground(hashers, file, length, owner);
-    HashInOneRead(hashers, file, length);
+bool HashRange(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner, sumvane::FileFacts* facts) {
+    const sumvane::FileFacts before = file.Facts();
+    const sumvane::range::Fit fit = sumvane::range::FitInFile(file.start(), length, before.size);
+    if (fit != sumvane::range::Fit::kFits) throw std::runtime_error(sumvane::range::FitMessage(fit, before.size));
+    if (sumvane::range::IsSmall(length)) {
+        HashInOneRead(hashers, file, length);
+    } else if (!HashInBackground(hashers, file, length, owner)) {
+        return false;
+    }
+    // The bytes read are one version of the file only if nothing wrote to it
+    // while they were read: a write changes its last write time.
+    if (file.Facts() != before) throw std::runtime_error(sumvane::range::kFileChangedMessage);
+    if (facts) *facts = before;
     return true;
 }
 

@@ -16,22 +16,24 @@
 // run's pass over `start` and `length` of `path` gathered: kept bytes are
 // used without opening the file; else the range is read again in one pass,
 // behind the progress dialog above 8192 bytes, and a file that changed since
-// gives FileChangedNote(). Nothing when the user cancelled the progress
+// (other facts, or another range check) gives FileChangedNote(). Nothing when the user cancelled the progress
 // dialog; failures are thrown.
 std::optional<std::vector<sumvane::workbench::Answer>> IdentifyInRange(
     HWND owner, const char* path, uint64_t start, uint64_t length,
     const sumvane::workbench::RangeEvidence& evidence, const std::vector<sumvane::workbench::ReadValue>& readings);
 
 // Ctrl+F: every checksum over the same bytes under the same rules, then the
-// places around the range read from the file as it is now (see
-// FindOverEvidence).
+// places around the range read from the file, which must still have the
+// facts of the run's pass, kept bytes or not (see FindOverEvidence).
 std::optional<std::vector<sumvane::workbench::Answer>> FindInRange(
     HWND owner, const char* path, uint64_t start, uint64_t length,
     const sumvane::workbench::RangeEvidence& evidence);
 
 // Up to 8 bytes before and after [start, start + length) of `path`, and its
-// first and last 64 bytes, as the file holds them now. Nothing when the file
-// is too short for the range, or changes size while it is read. Throws what
-// opening and reading throw.
-std::optional<sumvane::workbench::Surroundings> ReadSurroundings(const char* path, uint64_t start,
-                                                                 uint64_t length);
+// first and last 64 bytes, as the file holds them now. Nothing when the
+// file's facts, before the reads or after them, are not `facts` (those of the
+// run's pass: the file was written to, replaced or renamed over since), when
+// it is too short for the range, or changes size while it is read. Throws
+// what opening and reading throw.
+std::optional<sumvane::workbench::Surroundings> ReadSurroundings(const char* path, uint64_t start, uint64_t length,
+                                                                 const sumvane::FileFacts& facts);

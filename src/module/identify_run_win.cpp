@@ -10,9 +10,13 @@ using namespace sumvane::workbench;
 
 namespace {
 
-RangePass ReadAgain(HWND owner, const char* path, uint64_t start, uint64_t length) {
+// Nothing is read of a file that is no longer the one of the results (written
+// to, replaced or renamed over since): the pass would take minutes to say so.
+RangePass ReadAgain(HWND owner, const char* path, uint64_t start, uint64_t length,
+                    const sumvane::FileFacts& facts) {
     return [=](HasherList& hashers) {
         CInputFile file(path, start, length);
+        if (file.Facts() != facts) return RangePassEnd::FileChanged;
         const uint64_t size = file.SizeOnDisk();
         if (sumvane::range::FitInFile(start, length, size) == sumvane::range::Fit::kShort)
             return RangePassEnd::FileShorter;
@@ -39,21 +43,27 @@ std::vector<uint8_t> ReadAt(const char* path, uint64_t at, uint64_t n) {
 std::optional<std::vector<Answer>> IdentifyInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
                                                    const RangeEvidence& evidence,
                                                    const std::vector<ReadValue>& readings) {
-    return IdentifyOverEvidence(readings, start, length, evidence, ReadAgain(owner, path, start, length));
+    return IdentifyOverEvidence(readings, start, length, evidence,
+                                ReadAgain(owner, path, start, length, evidence.facts));
 }
 
 std::optional<std::vector<Answer>> FindInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
                                                const RangeEvidence& evidence) {
-    return FindOverEvidence(start, length, evidence, ReadAgain(owner, path, start, length),
-                            [path](uint64_t from, uint64_t n) { return ReadSurroundings(path, from, n); });
+    const sumvane::FileFacts& facts = evidence.facts;
+    return FindOverEvidence(start, length, evidence, ReadAgain(owner, path, start, length, facts),
+                            [path, &facts](uint64_t from, uint64_t n) {
+                                return ReadSurroundings(path, from, n, facts);
+                            });
 }
 
-std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, uint64_t length) {
+std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, uint64_t length,
+                                             const sumvane::FileFacts& facts) {
+    // The bytes around the range belong with it only while the file is the
+    // results' own: its facts are asked before the reads and after them.
+    const auto unchanged = [&] { return CInputFile(path, 0, 0).Facts() == facts; };
+    if (!unchanged()) return std::nullopt;
     Surroundings s;
-    {
-        const CInputFile file(path, 0, 0);
-        s.fileSize = file.SizeOnDisk();
-    }
+    s.fileSize = facts.size;
     if (s.fileSize < start || s.fileSize - start < length) return std::nullopt;
     const uint64_t end = start + length;
     const uint64_t before = std::min<uint64_t>(start, 8), after = std::min<uint64_t>(s.fileSize - end, 8);
@@ -65,5 +75,6 @@ std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, u
     // A file cut while it was read.
     if (s.before.size() != before || s.after.size() != after || s.head.size() != edge || s.foot.size() != edge)
         return std::nullopt;
+    if (!unchanged()) return std::nullopt;
     return s;
 }

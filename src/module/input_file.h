@@ -1,7 +1,8 @@
 // One range of the host's file, read straight from disk. Opened read-only with
-// read and write sharing (the host keeps the file open), positioned at the
-// range start; Read never hands out more than the range holds and issues
-// exactly one system read per call.
+// read and write sharing (the host keeps the file open); the first read that
+// takes bytes positions it at the range start, so that the size of the file
+// can be checked before any seek. Read never hands out more than the range
+// holds and issues exactly one system read per call.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/file_facts.h"
 #include "common/win_handles.h"
 
 // What the background worker reads a range through, a chunk at a time: the
@@ -23,8 +25,9 @@ public:
 
 class CInputFile {
 public:
-    // Throws runtime_error "Could not open input file" or "SetFilePointerEx() failed";
-    // in both cases nothing is left open.
+    // Throws runtime_error "Could not open input file", or "Not a regular
+    // file" for a pipe, a device or a folder, before anything is read; in both
+    // cases nothing is left open.
     CInputFile(const char* path, uint64_t start, uint64_t length);
 
     CInputFile(const CInputFile&) = delete;
@@ -32,7 +35,8 @@ public:
 
     // Up to `max` bytes of the range into `buffer`; 0 when the range is used up
     // (no system call then) or the file ended early. Throws "ReadFile() failed",
-    // leaving `remaining` unchanged.
+    // or "SetFilePointerEx() failed" when the first read cannot position the
+    // file, leaving `remaining` unchanged.
     uint32_t Read(void* buffer, uint32_t max);
 
     uint64_t remaining() const;
@@ -46,6 +50,10 @@ public:
     // The file's size on disk now, asked through the open handle (the host's
     // figure may be stale or wrong). Throws "GetFileSizeEx() failed".
     uint64_t SizeOnDisk() const;
+
+    // The file's identity, size and last write time, asked through the open
+    // handle. Throws "GetFileInformationByHandle() failed".
+    sumvane::FileFacts Facts() const;
 
 private:
     class CFileRange;

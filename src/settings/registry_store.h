@@ -23,24 +23,31 @@ public:
     void Close() {
         key_.reset();
         read_only_ = false;
+        unreadable_ = false;
     }
 
     // Opens `subkey` of `root` for reading and writing, creating it when it
     // does not exist (RegCreateKeyExA, KEY_ALL_ACCESS). When that is refused,
     // an existing key that the user may only read is opened for reading
-    // (RegOpenKeyExA, KEY_READ), and ReadOnly() is then true. False when
-    // neither works; the key is then closed.
+    // (RegOpenKeyExA, KEY_READ), and ReadOnly() is then true. A key that
+    // exists but refuses even that (its access list denies reading, or grants
+    // writing only) is kept closed, and Unreadable() and ReadOnly() are then
+    // true: it yields the defaults and takes nothing. False only when the key
+    // can be neither created nor opened and is not there to refuse (below a
+    // volatile key, say); the key is then closed.
     bool Open(HKEY root, const char* subkey);
     bool ReadOnly() const { return read_only_; }
+    bool Unreadable() const { return unreadable_; }
 
-    // A complete record: every absent or unfit value takes its default. Never fails
-    // on the registry's account and writes nothing.
+    // A complete record: every absent or unfit value takes its default (all of
+    // them for an unreadable key). Never fails on the registry's account and
+    // writes nothing.
     CSettings LoadSettings() const;
 
     // Writes, in the fixed order, each value whose field differs from what the key
     // yields now (a fresh LoadSettings). Failed writes are ignored. A key opened
-    // for reading only is not written at all: false when `settings` differ
-    // from what it holds, so the choice is lost; true otherwise.
+    // for reading only, or unreadable, is not written at all: false when
+    // `settings` differ from what it yields, so the choice is lost; true otherwise.
     bool SaveSettings(const CSettings& settings) const;
 
     // The text of a REG_SZ value of 1..255 bytes, up to its terminating null;
@@ -50,6 +57,7 @@ public:
 private:
     sumvane::unique_hkey key_;
     bool read_only_ = false;
+    bool unreadable_ = false;
 };
 
 // How storing a CRC as CRC<T> ended.

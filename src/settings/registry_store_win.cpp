@@ -70,22 +70,32 @@ std::string CRegistryKey::ReadString(const char* name, const std::string& fallba
 
 bool CRegistryKey::Open(HKEY root, const char* subkey) {
     read_only_ = false;
+    unreadable_ = false;
     if (::RegCreateKeyExA(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key_.put(),
                           nullptr) == ERROR_SUCCESS)
         return true;
     // A key whose access list lets this user read it only (kept so by an
     // administrator, or by a profile copied from elsewhere) still gives the
     // stored choice; only saving it is lost.
-    if (::RegOpenKeyExA(root, subkey, 0, KEY_READ, key_.put()) == ERROR_SUCCESS) {
+    const LONG opened = ::RegOpenKeyExA(root, subkey, 0, KEY_READ, key_.put());
+    if (opened == ERROR_SUCCESS) {
         read_only_ = true;
         return true;
     }
     key_.reset();
+    // The key is there, but this user may not read it: the run can still go
+    // on with the defaults, storing nothing, rather than not run at all.
+    if (opened == ERROR_ACCESS_DENIED) {
+        read_only_ = true;
+        unreadable_ = true;
+        return true;
+    }
     return false;
 }
 
 CSettings CRegistryKey::LoadSettings() const {
     CSettings s = CSettings::Defaults();
+    if (unreadable_) return s;
     const HKEY key = key_.get();
     DWORD value = 0;
 

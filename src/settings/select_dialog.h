@@ -14,3 +14,7 @@ INT_PTR RunSelectDialog(HWND parent);
 // the settings key is read-only. Returns when the box is closed; a box that
 // cannot be shown is let go, as the run goes on either way.
 void ShowChoiceNotSaved(HWND owner);
+
+// Tells the user, in the same kind of box, that the settings key exists but
+// cannot be read, so the dialog shows the defaults and nothing is stored.
+void ShowSettingsUnreadable(HWND owner);

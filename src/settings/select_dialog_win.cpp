@@ -21,6 +21,7 @@
 #include "settings/crc_fields.h"
 #include "settings/ctl_exception.h"
 #include "settings/presets.h"
+#include "settings/registry_store.h"
 #include "settings/settings.h"
 
 namespace {
@@ -335,9 +336,22 @@ INT_PTR RunSelectDialog(HWND parent) {
     return result;
 }
 
-void ShowChoiceNotSaved(HWND owner) {
+namespace {
+
+void ShowSettingsNote(HWND owner, const char* text) {
     sumvane::ActivationScope scope;
-    ::MessageBoxA(owner,
-                  "Your choice is used for this run, but it could not be saved: the settings key is read-only",
-                  "Sumvane", MB_OK | MB_ICONINFORMATION);
+    ::MessageBoxA(owner, text, "Sumvane", MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace
+
+void ShowChoiceNotSaved(HWND owner) {
+    ShowSettingsNote(owner,
+                     "Your choice is used for this run, but it could not be saved: the settings key is read-only");
+}
+
+void ShowSettingsUnreadable(HWND owner) {
+    const std::string text = std::string("HKCU\\") + kSettingsSubkey +
+                             " cannot be read: the defaults are used and nothing is saved";
+    ShowSettingsNote(owner, text.c_str());
 }

@@ -89,7 +89,8 @@ EvidencePassEnd FeedAll(const std::vector<CChecksumPass*>& passes, const RangeEv
     hashers.push_back(CreateRangeCheck());
     switch (rangePass(hashers)) {
     case RangePassEnd::Cancelled: return EvidencePassEnd::kCancelled;
-    case RangePassEnd::FileShorter: return EvidencePassEnd::kChanged;
+    case RangePassEnd::FileShorter:
+    case RangePassEnd::FileChanged: return EvidencePassEnd::kChanged;
     case RangePassEnd::Complete: break;
     }
     CHasher& check = *hashers.back();

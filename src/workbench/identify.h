@@ -5,7 +5,8 @@
 //
 // The pass is over the bytes the results came from, never over what the file
 // holds by then: a short range is kept from the run's pass, a longer one is
-// read again and must give the run's range check in that same pass.
+// read again only from a file with the facts of the run's pass and must give
+// the run's range check in that same pass.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_facts.h"
 #include "hashers/hasher.h"
 #include "workbench/answers.h"
 #include "workbench/checksum_pass.h"
@@ -25,11 +27,14 @@ namespace sumvane::workbench {
 
 // What identify knows of the bytes a run's results came from, gathered in the
 // run's own pass: the bytes themselves for a range hashed with one read, or
-// else a check of the range that a later pass over the file must give again.
+// else a check of the range that a later pass over the file must give again;
+// and, either way, the file's facts as the pass found them, which whatever
+// is read of the file later must find again.
 struct RangeEvidence {
     bool kept = false;           // `bytes` are every byte the results came from
     std::vector<uint8_t> bytes;  // only when kept
     std::string check;           // only when not kept: CreateRangeCheck's result over the range
+    FileFacts facts;             // set by the run once its pass is done
 };
 
 // One more hasher for the run's pass; it fills `evidence` (which must outlive
@@ -46,8 +51,9 @@ std::unique_ptr<CHasher> CreateRangeCheck();
 // a pass runs wherever hashers are fed. Its name and result are never shown.
 std::unique_ptr<CHasher> CreatePassFeeder(CChecksumPass& pass);
 
-// How a later pass over a range ended.
-enum class RangePassEnd { Complete, Cancelled, FileShorter };
+// How a later pass over a range ended. FileChanged: the file's facts are no
+// longer the evidence's, and nothing was read.
+enum class RangePassEnd { Complete, Cancelled, FileShorter, FileChanged };
 
 // Feeds every hasher of the list the range's bytes again, in order; throws
 // what the reading throws.

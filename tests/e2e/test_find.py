@@ -6,6 +6,7 @@ before it, at the end of the marked block itself or in a header.
 Every stored value is a published one: the catalogue's check values of
 "123456789" (tests/data/crc-check-values.tsv), RFC 1950's Adler-32 of
 "Wikipedia" (0x11E60398) and the Fletcher-16 of "abcde" (0xC8F0)."""
+import os
 import random
 import unittest
 
@@ -170,11 +171,31 @@ class FindAfterTheFileChanged(Base):
                 self.assertEqual(self.find_after(path, change), want)
 
     def test_a_kept_range_reads_its_surroundings_now(self):
-        for change, want in (("truncate-file", ["FOUND: " + CHANGED[len("MATCH: "):]]),
+        for change, want in (("rewrite-file", ["FOUND: " + CHANGED[len("MATCH: "):]]),
+                             ("truncate-file", ["FOUND: " + CHANGED[len("MATCH: "):]]),
                              ("delete", ["FOUND: Could not open input file"])):
             with self.subTest(change=change):
                 path = self.make("firmware.bin", CHECK + be(check_of("CRC-16/MODBUS"), 2))
                 self.assertEqual(self.find_after(path, change, "--block", "0:8"), want)
+
+
+    def test_a_kept_range_before_and_after_a_rewrite_at_the_same_size(self):
+        # The bytes kept are the run's; those around the range come from the
+        # file now. Once every byte is inverted, the stored MODBUS value would
+        # meet the old range as another CRC, or as none the file ever stored.
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "firmware.bin"), "rb") as f:
+            path = self.make("firmware.bin", f.read())
+        sumhost.set_value("Algorithms", "REG_DWORD", MASK_MD5_CRC32)
+        r = sumhost.run(path, "--auto", "ok", "--block", "0:8", "--results-script", "ctrl-f,rewrite-file,ctrl-f")
+        self.assertEqual(r.code, 0, r.stdout + r.stderr)
+        self.assertEqual(r.errors, [], r.stdout)
+        done = script_steps(r)
+        self.assertEqual([s for s, _ in done], ["ctrl-f", "rewrite-file", "ctrl-f"], r.stdout)
+        first = answers(done[0][1]["lines"], "FOUND")
+        self.assertEqual(first[0], "FOUND: CRC-16/MODBUS (0x8005) of [0x0...0x8] at 0x9, little-endian (right "
+                                   "after the range)", first)
+        after = answers(done[2][1]["lines"], "FOUND")
+        self.assertEqual(after, ["FOUND: " + CHANGED[len("MATCH: "):]])
 
 
 class IdentifyWrittenForms(Base):

@@ -12,7 +12,7 @@ import sumhost  # noqa: E402
 from soak_plan import MD5_ONLY, MODIFIED, shorter  # noqa: E402
 
 NOT_OPENED = "Sumvane Error: Could not open input file"
-NOT_POSITIONED = "Sumvane Error: SetFilePointerEx() failed"
+NOT_REGULAR = "Sumvane Error: Not a regular file"
 READ_FAILED = "Sumvane Error: ReadFile() failed"
 EMPTY_RANGE = "Sumvane Error: Nothing to hash: the range is empty"
 REPEATS = 3
@@ -95,8 +95,9 @@ class HostRecords(FaultCase):
             data = f.read()
         cases = [
             # (name, file, --block-raw, error or None, MD5 of the results)
-            ("start at 2^63", tiny, "0x8000000000000000:0x8000000000000000:1", NOT_POSITIONED, None),
-            ("start and end near 2^64", tiny, "0xfffffffffffffff0:0xffffffffffffffff:0x20", NOT_POSITIONED, None),
+            # The size is asked before any seek, which could not reach these.
+            ("start at 2^63", tiny, "0x8000000000000000:0x8000000000000000:1", shorter(50), None),
+            ("start and end near 2^64", tiny, "0xfffffffffffffff0:0xffffffffffffffff:0x20", shorter(50), None),
             ("start past the end, small", tiny, "100:200:101", shorter(50), None),
             ("start far past the end, small", tiny, "0x100000005:0x100000005:0x20", shorter(50), None),
             ("range past the end, small", tiny, "40:40:0x20", shorter(50), None),
@@ -147,6 +148,23 @@ class TheFile(FaultCase):
             self.assertFalse(os.path.exists(p))
         self.assertTrue(os.path.exists(self.check))
 
+    def test_not_a_regular_file(self):
+        # A FIFO with a writer that has sent bytes, and two devices, through
+        # Wine's view of the Unix folders; the host reports a size for each.
+        fifo = os.path.join(self.dir, "fifo")
+        os.mkfifo(fifo)
+        writer = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
+        try:
+            os.write(writer, b"123456789")
+            for path in (fifo, "/dev/zero", "/dev/null"):
+                with self.subTest(path):
+                    for inv in self.run_fault(["%s --size 100 %s" % (MD5_ONLY, path)] * REPEATS):
+                        self.assertEnds(inv, NOT_REGULAR)
+            # Refused before anything was read: the FIFO still holds what was sent.
+            self.assertEqual(os.read(writer, 100), b"123456789")
+        finally:
+            os.close(writer)
+
     def test_reads_that_fail(self):
         # A sysfs attribute of 4096 bytes on disk whose every read fails
         # (EINVAL: the loopback device has no link speed).
@@ -180,12 +198,32 @@ class TheFile(FaultCase):
             self.assertEnds(inv, MODIFIED)
 
     def test_file_that_grows_during_the_run(self):
-        files, md5 = self.big_files(REPEATS)
+        files, _ = self.big_files(REPEATS)
         for inv in self.run_fault(["%s --grow-at-percent 5 %s" % (MD5_ONLY, p) for p in files]):
-            # Over the range the host reported, not the bytes added since.
-            self.assertEnds(inv, None, md5)
+            # Written to during the pass: its size and write time changed, and
+            # nothing tells whether the bytes of the range did too.
+            self.assertEnds(inv, MODIFIED)
         for p in files:
             self.assertGreater(os.path.getsize(p), BIG)
+
+    def test_file_rewritten_in_place_during_the_run(self):
+        # 64 MiB of random bytes whose first and last MiB become zeros at 30 %,
+        # the size kept: the bytes read are half of each version. MD2, slow,
+        # keeps the pass going long after the write. No digest is shown.
+        mib = 1 << 20
+        data = os.urandom(64 * mib)
+        path = self.make("rewritten.bin", data)
+        r = sumhost.run(path, "--auto", "ok", "--click", soak_plan.NONE, "--check", "%d=1" % soak_plan.MD5_BOX,
+                        "--check", "MD2=1", "--rewrite-file-at-percent", "30", "--dump-progress")
+        self.assertEqual(r.code, 0, r.stdout + r.stderr)
+        self.assertEqual(r.errors, [MODIFIED], r.stdout)
+        self.assertNotIn("--- results", r.lines)
+        self.assertFalse([l for l in r.lines if l.startswith("host")], r.stdout)
+        self.assertIn("progress: (30% done)", r.lines)
+        with open(path, "rb") as f:
+            now = f.read()
+        self.assertEqual(len(now), len(data))
+        self.assertEqual(now, bytes(mib) + data[mib:-mib] + bytes(mib))
 
     def test_range_against_the_file_on_disk(self):
         data = bytes(range(50))

@@ -25,6 +25,16 @@ class SettingsCase(sumhost.FreshSettings):
             sumhost.set_value(name, kind, data)
         self.assertEqual(stored(), values)
 
+    def two_runs_without_md2(self, option, values):
+        """`values` stored, then two runs in one host with `option`, MD2 unticked
+        in each and the dialog dumped; both must end well."""
+        self.store(values)
+        r = sumhost.run(self.file, option, "--runs", "2", "--auto", "ok", "--check", "MD2=0", "--dump-dialog")
+        self.assertEqual(r.code, 0, r.stdout + r.stderr)
+        self.assertEqual(r.results, [0, 0], r.stdout)
+        self.assertEqual(r.errors, [], r.stdout)
+        return r
+
 
 class Settings(SettingsCase):
     def test_unchanged_defaults_leave_the_key_without_values(self):
@@ -93,12 +103,7 @@ class ReadOnlyKey(SettingsCase):
         self.assertEqual(stored(), self.STORED)
 
     def test_a_changed_choice_is_used_the_user_is_told_once_a_run_and_the_key_stays(self):
-        self.store(self.STORED)
-        r = sumhost.run(self.file, "--read-only-settings", "--runs", "2", "--auto", "ok", "--check", "MD2=0",
-                        "--dump-dialog")
-        self.assertEqual(r.code, 0, r.stdout + r.stderr)
-        self.assertEqual(r.results, [0, 0], r.stdout)
-        self.assertEqual(r.errors, [], r.stdout)
+        r = self.two_runs_without_md2("--read-only-settings", self.STORED)
         # Both runs load the stored choice again, are told, and show their results after it.
         self.assertEqual(r.values("dialog").count("1016 MD2=unchecked"), 2, r.stdout)
         self.assertEqual(r.values("dialog").count("1025 cm_width=16"), 2, r.stdout)
@@ -115,6 +120,35 @@ class ReadOnlyKey(SettingsCase):
         r = self.run_host("--read-only-settings", "--auto", "ok", "--click", "None", "--check", "MD5=1")
         self.assertEqual(r.values("message"), [self.NOT_SAVED], r.stdout)
         self.assertEqual(list(r.result_values()), ["MD5"], r.stdout)
+        self.assertEqual(stored(), {})
+
+
+class UnreadableKey(SettingsCase):
+    """A settings key whose access list lets the user write it only
+    (sumhost --unreadable-settings): it cannot be read, so the run goes on
+    with the defaults, stores nothing and says so once a run, after OK."""
+
+    UNREADABLE = ("Sumvane: HKCU\\Software\\Orvel\\Sumvane cannot be read: the defaults are used and nothing "
+                  "is saved")
+
+    def test_the_defaults_are_shown_used_and_never_stored(self):
+        r = self.two_runs_without_md2("--unreadable-settings", ReadOnlyKey.STORED)
+        self.assertEqual(r.values("message"), [self.UNREADABLE, self.UNREADABLE], r.stdout)
+        # The dialog opens with the defaults, not the stored width 16.
+        self.assertEqual(r.values("dialog").count("1025 cm_width=32"), 2, r.stdout)
+        told = r.lines.index("message: " + self.UNREADABLE)
+        self.assertLess(max(i for i, l in enumerate(r.lines[:told]) if l.startswith("dialog: ")), told, r.stdout)
+        self.assertLess(told, r.lines.index("--- results"), r.stdout)
+        self.assertEqual(r.lines.count("--- results"), 2, r.stdout)
+        values = r.result_values()
+        self.assertNotIn("MD2", values, r.stdout)
+        self.assertEqual(values["MD5"], "25f9e794323b453885f5181f1b624d0b", r.stdout)
+        self.assertEqual(stored(), ReadOnlyKey.STORED)
+
+    def test_a_cancelled_dialog_ends_quietly_as_ever(self):
+        r = self.run_host("--unreadable-settings", "--auto", "cancel")
+        self.assert_quiet(r)
+        self.assertEqual(r.values("message"), [], r.stdout)
         self.assertEqual(stored(), {})
 
 

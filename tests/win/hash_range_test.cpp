@@ -72,6 +72,9 @@ const HashRangeCase kCases[] = {
      "The file is shorter than the range (50 bytes)"},
     {"a reported size of 0xFFFFFFFF", 50, 0, 0xFFFFFFFF, "The file is shorter than the range (50 bytes)"},
     {"empty range at the end", 50, 50, 0, kEmpty},
+    // Asked before any seek: no seek could reach these.
+    {"block at 2^63", 50, 1ull << 63, 1, "The file is shorter than the range (50 bytes)"},
+    {"block near 2^64", 50, 0xFFFFFFFFFFFFFFF0ull, 0x20, "The file is shorter than the range (50 bytes)"},
     {"background range inside", 20000, 100, 19900, nullptr},
     {"background range one byte too long", 20000, 0, 20001, "The file is shorter than the range (20000 bytes)"},
     {"background range starting past the end", 20000, 20000, 10001,
@@ -155,25 +158,69 @@ TEST(HashInOneRead, AWholeReadIsHashed) {
     EXPECT_EQ(got, file.Slice(0, 8192));
 }
 
+// HashRange over the whole of `file`, `change` made once, right after the
+// first update; the failure's message ("no failure" when there is none).
+// `got` receives the bytes hashed.
+std::string FailureOfAPassChangedBy(const TempFile& file, const std::function<void()>& change,
+                                    std::vector<unsigned char>& got) {
+    HasherList hashers;
+    bool changed = false;
+    hashers.push_back(std::make_unique<CCollectingHasher>(got, [&] {
+        if (changed) return;
+        changed = true;
+        change();
+    }));
+    CInputFile input(file.path(), 0, file.bytes().size());
+    try {
+        HashRange(hashers, input, file.bytes().size());
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
 // The file fits when the run starts and is cut while the worker reads it.
 TEST(HashRange, AFileCutDuringTheBackgroundRunIsModified) {
     const TempFile file(20000);
     std::vector<unsigned char> got;
-    HasherList hashers;
-    bool cut = false;
-    hashers.push_back(std::make_unique<CCollectingHasher>(got, [&] {
-        if (cut) return;
-        cut = true;
-        file.Resize(5000);
-    }));
-    CInputFile input(file.path(), 0, 20000);
-    try {
-        HashRange(hashers, input, 20000);
-        ADD_FAILURE() << "no failure";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), kModified);
-    }
+    EXPECT_EQ(FailureOfAPassChangedBy(
+                  file, [&] { file.Resize(5000); }, got),
+              kModified);
     EXPECT_EQ(got, file.Slice(0, 5000));
+}
+
+// Written over in place while the range is read, at the same size: the bytes
+// hashed may be half the old file and half the new, so nothing is shown, on
+// the one-read path (the write comes right after the read) and in the
+// background alike, at the start of the range and at its end.
+TEST(HashRange, AFileRewrittenInPlaceDuringThePassIsModified) {
+    struct Case {
+        size_t size;
+        bool atEnd;
+    };
+    for (const Case c : {Case{50, false}, Case{8192, true}, Case{20000, false}, Case{20000, true}}) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.atEnd ? " bytes, the end written" : " bytes, the start written"));
+        const TempFile file(c.size);
+        file.Age();
+        std::vector<unsigned char> got;
+        const auto write = [&] { file.OverwriteAt(c.atEnd ? c.size - 4 : 0, std::string(4, '\0')); };
+        EXPECT_EQ(FailureOfAPassChangedBy(file, write, got), kModified);
+    }
+}
+
+// A pass over a file nobody writes gives the facts it found before and after.
+TEST(HashRange, GivesTheFactsTheFileKeptThroughThePass) {
+    for (const size_t size : {50, 20000}) {
+        const TempFile file(size);
+        std::vector<unsigned char> got;
+        HasherList hashers;
+        hashers.push_back(std::make_unique<CCollectingHasher>(got));
+        CInputFile input(file.path(), 0, size);
+        sumvane::FileFacts facts;
+        EXPECT_TRUE(HashRange(hashers, input, size, nullptr, &facts));
+        EXPECT_EQ(facts, input.Facts());
+        EXPECT_EQ(facts.size, size);
+    }
 }
 
 }  // namespace

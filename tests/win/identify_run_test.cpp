@@ -36,12 +36,15 @@ std::string CheckBytes(size_t size, size_t at) {
 }
 
 // What the run's pass gathers over the range, made as the driver makes it.
+// The file is aged first, so that every write the test makes afterwards
+// changes its last write time.
 RangeEvidence FirstPass(const TempFile& f, uint64_t start, uint64_t length) {
+    f.Age();
     RangeEvidence evidence;
     HasherList hashers;
     hashers.push_back(CreateEvidenceTap(evidence, sumvane::range::IsSmall(length)));
     CInputFile file(f.path(), start, length);
-    EXPECT_TRUE(HashRange(hashers, file, length));
+    EXPECT_TRUE(HashRange(hashers, file, length, nullptr, &evidence.facts));
     hashers.back()->Finish();
     return evidence;
 }
@@ -123,9 +126,10 @@ TEST(FindInRange, TheStoredChecksumBesideAKeptRangeIsReadFromTheFileNow) {
     const Notes found = *Find(file, 100, 9, kept);
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found[0], kCrcAfter[0]);
-    // Only the range is the results' own: the bytes after it are read now.
+    // The bytes around the range are read now, and belong with the kept ones
+    // only while the file is the results' own.
     file.Overwrite(CheckBytes(200, 0));
-    EXPECT_NE(Find(file, 100, 9, kept)->at(0), kCrcAfter[0]);
+    EXPECT_EQ(Find(file, 100, 9, kept), kChanged);
     // A file now too short to hold the range.
     file.Resize(105);
     EXPECT_EQ(Find(file, 100, 9, kept), kChanged);
@@ -155,10 +159,11 @@ TEST(ReadSurroundings, UpToEightBytesAroundAndTheFilesEnds) {
     std::string bytes(300, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
     const TempFile file(bytes);
+    const sumvane::FileFacts facts = CInputFile(file.path(), 0, 0).Facts();
     const auto of = [&](size_t from, size_t n) {
         return std::vector<uint8_t>(bytes.begin() + from, bytes.begin() + from + n);
     };
-    const std::optional<Surroundings> mid = ReadSurroundings(file.path(), 100, 50);
+    const std::optional<Surroundings> mid = ReadSurroundings(file.path(), 100, 50, facts);
     ASSERT_TRUE(mid);
     EXPECT_EQ(mid->fileSize, 300u);
     EXPECT_EQ(mid->before, of(92, 8));
@@ -166,16 +171,20 @@ TEST(ReadSurroundings, UpToEightBytesAroundAndTheFilesEnds) {
     EXPECT_EQ(mid->head, of(0, 64));
     EXPECT_EQ(mid->foot, of(236, 64));
     // At the file's edges: fewer bytes, never more than the file holds.
-    const std::optional<Surroundings> edges = ReadSurroundings(file.path(), 3, 294);
+    const std::optional<Surroundings> edges = ReadSurroundings(file.path(), 3, 294, facts);
     ASSERT_TRUE(edges);
     EXPECT_EQ(edges->before, of(0, 3));
     EXPECT_EQ(edges->after, of(297, 3));
-    const std::optional<Surroundings> all = ReadSurroundings(file.path(), 0, 300);
+    const std::optional<Surroundings> all = ReadSurroundings(file.path(), 0, 300, facts);
     ASSERT_TRUE(all);
     EXPECT_TRUE(all->before.empty());
     EXPECT_TRUE(all->after.empty());
-    EXPECT_FALSE(ReadSurroundings(file.path(), 250, 51));
-    EXPECT_FALSE(ReadSurroundings(file.path(), 301, 0));
+    EXPECT_FALSE(ReadSurroundings(file.path(), 250, 51, facts));
+    EXPECT_FALSE(ReadSurroundings(file.path(), 301, 0, facts));
+    // Another file's facts: nothing is read.
+    sumvane::FileFacts other = facts;
+    ++other.index;
+    EXPECT_FALSE(ReadSurroundings(file.path(), 100, 50, other));
 }
 
 TEST(IdentifyInRange, ARangeOfAtMost8192BytesIsAnsweredFromTheBytesKept) {
@@ -217,11 +226,13 @@ struct Change {
 TEST(IdentifyInRange, ALongerRangeThatChangedSinceTheResultsSaysSo) {
     const Change changes[] = {
         {"one byte rewritten", [](const TempFile& f) { f.Overwrite(std::string(1, '\x01')); }, kChanged},
-        {"the same bytes written again", [](const TempFile& f) { f.Overwrite(ZerosThenCheckInput()); },
-         (Notes{"CRC-16/XMODEM (0x1021)"})},
+        // The same bytes and the same check, but written: nothing says which
+        // bytes a write left, so the file counts as changed.
+        {"the same bytes written again", [](const TempFile& f) { f.Overwrite(ZerosThenCheckInput()); }, kChanged},
         {"a byte shorter", [](const TempFile& f) { f.Resize(20008); }, kChanged},
         {"cut to nothing", [](const TempFile& f) { f.Resize(0); }, kChanged},
-        {"grown behind the range", [](const TempFile& f) { f.Resize(30000); }, (Notes{"CRC-16/XMODEM (0x1021)"})},
+        {"grown behind the range", [](const TempFile& f) { f.Resize(30000); }, kChanged},
+        {"untouched", [](const TempFile&) {}, (Notes{"CRC-16/XMODEM (0x1021)"})},
     };
     const std::string xmodem = Hex4(vectors::CatalogueRow("CRC-16/XMODEM").check);
     for (const Change& c : changes) {
@@ -231,6 +242,37 @@ TEST(IdentifyInRange, ALongerRangeThatChangedSinceTheResultsSaysSo) {
         const RangeEvidence checked = FirstPass(file, 0, 20009);
         c.apply(file);
         EXPECT_EQ(Identify(file, 0, 20009, checked, xmodem.c_str()), want) << c.what;
+    }
+}
+
+// A copy of the same bytes with the same last write time renamed over the
+// file: size, time and range check all agree, and only the file's identity
+// tells it from the results' own. Ctrl+I on a kept range answers about the
+// kept bytes, as ever; everything that reads the file says it changed.
+TEST(FindInRange, AFileRenamedOverByAnIdenticalCopySaysSo) {
+    for (const uint64_t length : {9, 20009}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
+        const std::string bytes = CheckThenCrcAt100(30000);
+        const TempFile file(bytes);
+        const RangeEvidence evidence = FirstPass(file, 100, length);
+        const TempFile copy(bytes);
+        {
+            const sumvane::unique_file from(
+                ::CreateFileA(file.path(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            const sumvane::unique_file to(
+                ::CreateFileA(copy.path(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            FILETIME written;
+            ASSERT_TRUE(::GetFileTime(from.get(), nullptr, nullptr, &written));
+            ASSERT_TRUE(::SetFileTime(to.get(), nullptr, nullptr, &written));
+        }
+        ASSERT_TRUE(::MoveFileExA(copy.path(), file.path(), MOVEFILE_REPLACE_EXISTING));
+        const sumvane::FileFacts now = CInputFile(file.path(), 0, 0).Facts();
+        ASSERT_EQ(now.size, evidence.facts.size);
+        ASSERT_EQ(now.lastWrite, evidence.facts.lastWrite);
+        ASSERT_NE(now.index, evidence.facts.index);
+        EXPECT_EQ(Find(file, 100, length, evidence), kChanged);
+        if (evidence.kept) EXPECT_EQ(Identify(file, 100, length, evidence, "0x4b37"), kModbus);
+        else EXPECT_EQ(Identify(file, 100, length, evidence, "0x4b37"), kChanged);
     }
 }
 
@@ -259,10 +301,9 @@ private:
 
 TEST(IdentifyInRange, AFileCutDuringTheReadFailsWithTheWorkersMessage) {
     const size_t size = 1 << 20;  // the first percent comes long before the end
-    const TempFile file(CheckBytes(size, 0));
-    const RangeEvidence checked = FirstPass(file, 0, size);
     for (bool find : {false, true}) {
-        file.Overwrite(CheckBytes(size, 0));
+        const TempFile file(CheckBytes(size, 0));
+        const RangeEvidence checked = FirstPass(file, 0, size);
         const TruncateAtFirstPercent truncate(file);
         EXPECT_EQ(FailureOf(file, 0, size, checked, find), "It looks like the file was modified in the background")
             << (find ? "find" : "identify");

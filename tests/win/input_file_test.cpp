@@ -71,17 +71,67 @@ TEST_F(InputFileTest, SizeOnDiskFollowsTheFile) {
     EXPECT_EQ(f.SizeOnDisk(), 7u);
 }
 
-TEST_F(InputFileTest, StartAtTwoToThe63FailsAndLeavesNothingOpen) {
-    try {
+// The file is positioned by the first read that takes bytes, so a start no
+// file can reach opens, and the run's size check (before any read) refuses it
+// with a sentence; a read there still fails as a seek that cannot be done.
+TEST_F(InputFileTest, StartAtTwoToThe63OpensAndFailsOnlyWhenRead) {
+    {
         CInputFile f(path_.c_str(), 1ull << 63, 1);
-        FAIL() << "positioned";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "SetFilePointerEx() failed");
+        EXPECT_EQ(f.SizeOnDisk(), 300u);
+        unsigned char buf[16];
+        try {
+            f.Read(buf, sizeof(buf));
+            ADD_FAILURE() << "read at 2^63";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "SetFilePointerEx() failed");
+        }
+        EXPECT_EQ(f.remaining(), 1u);
     }
     // Nothing holds the file: it can be opened without sharing.
     HANDLE h = ::CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     ::CloseHandle(h);
+}
+
+// A pipe's reads take whatever its writer sends and a device's never end:
+// neither is the file the host shows, and neither is read at all.
+TEST_F(InputFileTest, APipeOrADeviceIsNotARegularFile) {
+    const std::string pipe = "\\\\.\\pipe\\sumvane-input-file-test";
+    const sumvane::unique_file server(
+        ::CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr));
+    ASSERT_TRUE(server);
+    for (const std::string& path : {pipe, std::string("NUL")}) {
+        try {
+            CInputFile f(path.c_str(), 0, 10);
+            ADD_FAILURE() << path << " opened";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Not a regular file") << path;
+        }
+    }
+}
+
+TEST_F(InputFileTest, FactsFollowTheFile) {
+    CInputFile f(path_.c_str(), 0, 300);
+    const sumvane::FileFacts first = f.Facts();
+    EXPECT_EQ(first.size, 300u);
+    EXPECT_NE(first.lastWrite, 0u);
+    EXPECT_EQ(f.Facts(), first);
+    HANDLE w = ::CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(w, INVALID_HANDLE_VALUE);
+    // A write a day after the file was made, at the same size: only the time tells.
+    FILETIME later;
+    later.dwLowDateTime = static_cast<DWORD>(first.lastWrite + 864000000000ull);
+    later.dwHighDateTime = static_cast<DWORD>((first.lastWrite + 864000000000ull) >> 32);
+    DWORD n = 0;
+    EXPECT_TRUE(::WriteFile(w, "x", 1, &n, nullptr));
+    EXPECT_TRUE(::SetFileTime(w, nullptr, nullptr, &later));
+    ::CloseHandle(w);
+    const sumvane::FileFacts now = f.Facts();
+    EXPECT_EQ(now.size, 300u);
+    EXPECT_EQ(now.volume, first.volume);
+    EXPECT_EQ(now.index, first.index);
+    EXPECT_NE(now.lastWrite, first.lastWrite);
 }
 
 // The background worker holds the file jointly with its owner: reads through

@@ -142,8 +142,10 @@ protected:
                   ERROR_SUCCESS);
         // key_ was opened before, with every right, and keeps them.
         ASSERT_EQ(support::GrantOnly(key_.get(), access), static_cast<DWORD>(ERROR_SUCCESS));
+        // A right the list does not grant must be refused.
+        const REGSAM refused = (access & KEY_SET_VALUE) ? KEY_QUERY_VALUE : KEY_SET_VALUE;
         HKEY probe = nullptr;
-        ASSERT_NE(::RegOpenKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, KEY_SET_VALUE, &probe), ERROR_SUCCESS)
+        ASSERT_NE(::RegOpenKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, refused, &probe), ERROR_SUCCESS)
             << "the access list is not enforced";
     }
     void TearDown() override {
@@ -190,9 +192,17 @@ TEST_F(LockedKey, AKeyThisUserMayOnlyReadLoadsAndStoresNothing) {
     EXPECT_FALSE(key.ReadOnly());
 }
 
-TEST_F(LockedKey, APresetAsCrcTOnAKeyThisUserMayOnlyReadIsNotStoredAndSaysSo) {
+// The lists a key may have that keep the module from writing it: reading
+// only, nothing, writing only (the module then writes nothing either).
+class KeyNotWritten : public LockedKey, public ::testing::WithParamInterface<DWORD> {};
+
+std::string ListName(const ::testing::TestParamInfo<DWORD>& param) {
+    return param.param == KEY_READ ? "ReadingOnly" : param.param ? "WritingOnly" : "Nothing";
+}
+
+TEST_P(KeyNotWritten, APresetAsCrcTIsNotStoredAndSaysSo) {
     Store("CmWidth", REG_DWORD, Bytes{16, 0, 0, 0});
-    Lock(KEY_READ);
+    Lock(GetParam());
     CRegistryKey key;
     ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, subkey_.c_str()));
     ASSERT_TRUE(key.ReadOnly());
@@ -204,13 +214,39 @@ TEST_F(LockedKey, APresetAsCrcTOnAKeyThisUserMayOnlyReadIsNotStoredAndSaysSo) {
     EXPECT_EQ(Tie(key_.LoadSettings()), Tie(expected));
 }
 
-TEST_F(LockedKey, AKeyThisUserMayNotReadDoesNotOpen) {
-    Lock(0);
+INSTANTIATE_TEST_SUITE_P(Lists, KeyNotWritten, ::testing::Values(DWORD{KEY_READ}, DWORD{0}, DWORD{KEY_WRITE}),
+                         ListName);
+
+// A key whose list grants nothing, or writing only: it is there but cannot be
+// read, so the run goes on with the defaults and stores nothing, not even
+// where the list would let it write.
+class UnreadableKey : public KeyNotWritten {};
+
+TEST_P(UnreadableKey, YieldsTheDefaultsAndTakesNothing) {
+    Store("CmWidth", REG_DWORD, Bytes{16, 0, 0, 0});
+    Lock(GetParam());
     CRegistryKey key;
-    EXPECT_FALSE(key.Open(HKEY_CURRENT_USER, subkey_.c_str()));
+    ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, subkey_.c_str()));
+    EXPECT_TRUE(key.Unreadable());
+    EXPECT_TRUE(key.ReadOnly());
     EXPECT_EQ(key.get(), nullptr);
+    EXPECT_EQ(Tie(key.LoadSettings()), Tie(CSettings::Defaults()));
+
+    EXPECT_TRUE(key.SaveSettings(CSettings::Defaults()));
+    CSettings changed = CSettings::Defaults();
+    changed.Algorithms = 4;
+    EXPECT_FALSE(key.SaveSettings(changed));
+    EXPECT_EQ(ValueCount(), 1u);
+    CSettings stored = CSettings::Defaults();
+    stored.CmWidth = 16;
+    EXPECT_EQ(Tie(key_.LoadSettings()), Tie(stored));
+
+    key.Close();
+    EXPECT_FALSE(key.Unreadable());
     EXPECT_FALSE(key.ReadOnly());
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, UnreadableKey, ::testing::Values(DWORD{0}, DWORD{KEY_WRITE}), ListName);
 
 // The key that cannot be created does not exist either, so reading it is no
 // way out: the run still fails as before (sumhost --volatile-hkcu).

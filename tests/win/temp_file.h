@@ -53,14 +53,33 @@ public:
         EXPECT_TRUE(::SetEndOfFile(w.get()));
     }
     // `bytes` written from offset 0, the rest of the file kept.
-    void Overwrite(const std::string& bytes) const {
+    void Overwrite(const std::string& bytes) const { OverwriteAt(0, bytes); }
+    // `bytes` written from offset `at`, the rest of the file kept.
+    void OverwriteAt(uint64_t at, const std::string& bytes) const {
         const sumvane::unique_file w = OpenToWrite();
         ASSERT_TRUE(w);
+        LARGE_INTEGER to;
+        to.QuadPart = static_cast<LONGLONG>(at);
+        EXPECT_TRUE(::SetFilePointerEx(w.get(), to, nullptr, FILE_BEGIN));
         DWORD n = 0;
         EXPECT_TRUE(::WriteFile(w.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&
                     n == bytes.size());
     }
     void Delete() const { EXPECT_TRUE(::DeleteFileA(path_.c_str())) << path_; }
+    // Its last write time set a year back, so that any later write changes
+    // it, however coarse the file system's clock.
+    void Age() const {
+        const sumvane::unique_file w = OpenToWrite();
+        ASSERT_TRUE(w);
+        FILETIME now;
+        ::GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER t;
+        t.LowPart = now.dwLowDateTime;
+        t.HighPart = now.dwHighDateTime;
+        t.QuadPart -= 365ull * 24 * 3600 * 10000000;
+        const FILETIME then{t.LowPart, t.HighPart};
+        EXPECT_TRUE(::SetFileTime(w.get(), nullptr, nullptr, &then));
+    }
 
 private:
     sumvane::unique_file OpenToWrite() const {
