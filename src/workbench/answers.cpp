@@ -33,7 +33,9 @@ std::string Count(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-Answer NothingOf(std::string text) { return {std::move(text), AnswerKind::kNothing, 0, std::nullopt, -1}; }
+Answer NothingOf(std::string text) {
+    return {std::move(text), AnswerKind::kNothing, 0, std::nullopt, -1, std::nullopt};
+}
 
 std::string NoneLine(const ReadValue& value, const std::vector<Checksum>& tried) {
     const size_t crcs = static_cast<size_t>(
@@ -166,7 +168,9 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
                 if (bytes > 1 && be != le) line += be == c ? ", big-endian" : ", little-endian";
                 line += " (" + PlaceText(place, less, bytes) + ")";
                 if (narrow) line += " (8 bits: could be chance)";
-                hits.push_back({distance, width, place, hits.size(), HitNaming(std::move(line), all[i])});
+                Answer hit = HitNaming(std::move(line), all[i]);
+                hit.stored = StoredValue{c, width, length - less};
+                hits.push_back({distance, width, place, hits.size(), std::move(hit)});
             };
             // In the range's own last bytes, after the bytes it covers.
             if (less >= bytes && (!narrow || less == 1)) {
@@ -290,7 +294,7 @@ CrcParameters PresetParameters(size_t presetRow) {
 }
 
 Answer HitNaming(std::string text, const Checksum& named) {
-    Answer a{std::move(text), AnswerKind::kHit, 0, std::nullopt, named.preset};
+    Answer a{std::move(text), AnswerKind::kHit, 0, std::nullopt, named.preset, std::nullopt};
     if (named.IsCrc()) a.crc = PresetParameters(static_cast<size_t>(named.preset));
     return a;
 }
