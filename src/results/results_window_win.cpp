@@ -766,14 +766,18 @@ BOOL ShowResultsMenu(HWND window, int x, int y) {
     ::CheckMenuItem(menu.get(), IDM_UPPERCASE,
                     MF_BYCOMMAND | (CurrentSettings.Uppercase ? MF_CHECKED : MF_UNCHECKED));
     const bool named = AnyCrcNamed();
-    ::EnableMenuItem(menu.get(), IDM_USE_CRCT,
-                     MF_BYCOMMAND | (named && g_questions.useAsCrcT ? MF_ENABLED : MF_GRAYED));
-    ::EnableMenuItem(menu.get(), IDM_COPY_MODEL, MF_BYCOMMAND | (named ? MF_ENABLED : MF_GRAYED));
-    ::EnableMenuItem(menu.get(), IDM_KEEP_SAMPLE,
-                     MF_BYCOMMAND | (g_questions.rangeBytes ? MF_ENABLED : MF_GRAYED));
-    ::EnableMenuItem(menu.get(), IDM_FORGET_SAMPLES, MF_BYCOMMAND | (g_samples.empty() ? MF_GRAYED : MF_ENABLED));
-    ::EnableMenuItem(menu.get(), IDM_SOLVE_SAMPLES,
-                     MF_BYCOMMAND | (SolvableSamples() && g_questions.solve ? MF_ENABLED : MF_GRAYED));
+    const struct {
+        UINT id;
+        bool enabled;
+    } entries[] = {
+        {IDM_USE_CRCT, named && g_questions.useAsCrcT},
+        {IDM_COPY_MODEL, named},
+        {IDM_KEEP_SAMPLE, static_cast<bool>(g_questions.rangeBytes)},
+        {IDM_FORGET_SAMPLES, !g_samples.empty()},
+        {IDM_SOLVE_SAMPLES, SolvableSamples() && g_questions.solve},
+    };
+    for (const auto& e : entries)
+        ::EnableMenuItem(menu.get(), e.id, MF_BYCOMMAND | (e.enabled ? MF_ENABLED : MF_GRAYED));
     if (x == -1 && y == -1) {
         // Asked from the keyboard: open at the window's top-left corner.
         RECT r;

@@ -1002,6 +1002,27 @@ protected:
         return AnswerLinesOf(Read(w));
     }
 
+    // One window over the questions: Ctrl+`key` asked, its answer waited
+    // for, then `then`, then Esc.
+    void InWindow(WORD key, ResultsQuestions questions, const std::function<void(HWND)>& then) {
+        EXPECT_EQ(Run(
+                      Owner(100, 120, 900, 700),
+                      [&](HWND w) {
+                          Ask(w, key);
+                          then(w);
+                          Chord(w, {VK_ESCAPE});
+                      },
+                      "C:\\data\\check.bin", std::move(questions)),
+                  0u);
+        ::DestroyWindow(std::exchange(owner_, nullptr));
+    }
+
+    void Ask(HWND w, WORD key) {
+        const size_t shown = Read(w).lines.size();
+        Chord(w, {VK_CONTROL, key});
+        WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() != shown; });
+    }
+
     std::vector<CrcParameters> stored_;
 };
 
@@ -1013,60 +1034,34 @@ TEST_F(SampleWindowTest, RecordsKeptAcrossWindowsSolveToTheirCrcWhichUseAsCrcTTa
     std::vector<std::string> keepA, keepAgain, keepB, keepC, solved, used, forget, noBytes;
     // The first window: Ctrl+I read the record's CRC, which its block ends with.
     SetClipboard(HexValue(OggCrc(Record(40, 10))).c_str());
-    EXPECT_EQ(Run(
-                  Owner(100, 120, 900, 700),
-                  [&](HWND w) {
-                      Chord(w, {VK_CONTROL, 'I'});
-                      WaitFor("the answer's lines", 5000,
-                              [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-                      keepA = Choose(w, IDM_KEEP_SAMPLE, &fresh);
-                      keepAgain = Choose(w, IDM_KEEP_SAMPLE, &one);
-                      Chord(w, {VK_ESCAPE});
-                  },
-                  "C:\\data\\check.bin", Questions(&range, &found)),
-              0u);
-    ::DestroyWindow(std::exchange(owner_, nullptr));
+    InWindow('I', Questions(&range, &found), [&](HWND w) {
+        keepA = Choose(w, IDM_KEEP_SAMPLE, &fresh);
+        keepAgain = Choose(w, IDM_KEEP_SAMPLE, &one);
+    });
     // The second: Ctrl+F found the value stored after the range (it covers all of it).
     range = &b;
     Answer hit = NoteAnswer("a CRC stored after the range");
     hit.kind = AnswerKind::kHit;
     hit.stored = StoredValue{OggCrc(b), 32, b.size()};
     found = {NoteAnswer("a note"), hit};
-    EXPECT_EQ(Run(
-                  Owner(100, 120, 900, 700),
-                  [&](HWND w) {
-                      Chord(w, {VK_CONTROL, 'F'});
-                      WaitFor("the answer's lines", 5000,
-                              [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-                      keepB = Choose(w, IDM_KEEP_SAMPLE);
-                      // A range whose bytes the run did not keep.
-                      range = nullptr;
-                      noBytes = Choose(w, IDM_KEEP_SAMPLE);
-                      range = &c;
-                      Chord(w, {VK_ESCAPE});
-                  },
-                  "C:\\data\\check.bin", Questions(&range, &found)),
-              0u);
-    ::DestroyWindow(std::exchange(owner_, nullptr));
+    InWindow('F', Questions(&range, &found), [&](HWND w) {
+        keepB = Choose(w, IDM_KEEP_SAMPLE);
+        // A range whose bytes the run did not keep.
+        range = nullptr;
+        noBytes = Choose(w, IDM_KEEP_SAMPLE);
+        range = &c;
+    });
     // The third: a record of another length, then the solve. (Of these
     // records' equal-length XOR only the Ogg poly divides; other records may
     // let a second parameter set fit by chance.)
     SetClipboard(HexValue(OggCrc(Record(57, 12))).c_str());
-    EXPECT_EQ(Run(
-                  Owner(100, 120, 900, 700),
-                  [&](HWND w) {
-                      Chord(w, {VK_CONTROL, 'I'});
-                      WaitFor("the answer's lines", 5000,
-                              [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-                      keepC = Choose(w, IDM_KEEP_SAMPLE);
-                      solved = Choose(w, IDM_SOLVE_SAMPLES, &three);
-                      used = Choose(w, IDM_USE_CRCT);
-                      forget = Choose(w, IDM_FORGET_SAMPLES);
-                      forgotten = ChooseSampleEntry(w, IDM_SOLVE_SAMPLES);
-                      Chord(w, {VK_ESCAPE});
-                  },
-                  "C:\\data\\check.bin", Questions(&range, &found)),
-              0u);
+    InWindow('I', Questions(&range, &found), [&](HWND w) {
+        keepC = Choose(w, IDM_KEEP_SAMPLE);
+        solved = Choose(w, IDM_SOLVE_SAMPLES, &three);
+        used = Choose(w, IDM_USE_CRCT);
+        forget = Choose(w, IDM_FORGET_SAMPLES);
+        forgotten = ChooseSampleEntry(w, IDM_SOLVE_SAMPLES);
+    });
 
     EXPECT_TRUE(fresh.shown && fresh.keep && !fresh.forget && !fresh.solve);
     ASSERT_FALSE(keepA.empty());
@@ -1117,33 +1112,25 @@ TEST_F(SampleWindowTest, ASolveCancelledBehindTheProgressDialogLeavesTheWindowAs
     Snapshot before, after;
     bool dialogShown = false, dialogGone = false;
     const DWORD thread = ::GetCurrentThreadId();
-    EXPECT_EQ(Run(
-                  Owner(100, 120, 900, 700),
-                  [&](HWND w) {
-                      for (const std::vector<uint8_t>* r : {&a, &b}) {
-                          range = r;
-                          SetClipboard(HexValue(OggCrc(*r)).c_str());
-                          Chord(w, {VK_CONTROL, 'I'});
-                          WaitFor("the answer's lines", 5000,
-                                  [&] { return Read(w).lines.size() > kWorkedLines.size(); });
-                          Choose(w, IDM_KEEP_SAMPLE);
-                      }
-                      before = Read(w);
-                      HWND dialog = nullptr;
-                      if (!ChooseSampleEntry(w, IDM_SOLVE_SAMPLES).solve) return;
-                      dialogShown = WaitFor("the progress dialog", 10000, [&] {
-                          ::EnumThreadWindows(thread, FindProgressDialog, reinterpret_cast<LPARAM>(&dialog));
-                          return dialog != nullptr;
-                      });
-                      if (dialog) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-                      dialogGone = WaitFor("the progress dialog to close", 10000,
-                                           [&] { return !::IsWindow(dialog); });
-                      support::WaitHandled(w, 5000, {});
-                      after = Read(w);
-                      Chord(w, {VK_ESCAPE});
-                  },
-                  "C:\\data\\check.bin", Questions(&range, &found, endless)),
-              0u);
+    SetClipboard(HexValue(OggCrc(a)).c_str());
+    InWindow('I', Questions(&range, &found, endless), [&](HWND w) {
+        Choose(w, IDM_KEEP_SAMPLE);
+        range = &b;
+        SetClipboard(HexValue(OggCrc(b)).c_str());
+        Ask(w, 'I');
+        Choose(w, IDM_KEEP_SAMPLE);
+        before = Read(w);
+        HWND dialog = nullptr;
+        if (!ChooseSampleEntry(w, IDM_SOLVE_SAMPLES).solve) return;
+        dialogShown = WaitFor("the progress dialog", 10000, [&] {
+            ::EnumThreadWindows(thread, FindProgressDialog, reinterpret_cast<LPARAM>(&dialog));
+            return dialog != nullptr;
+        });
+        if (dialog) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        dialogGone = WaitFor("the progress dialog to close", 10000, [&] { return !::IsWindow(dialog); });
+        support::WaitHandled(w, 5000, {});
+        after = Read(w);
+    });
     EXPECT_TRUE(dialogShown && dialogGone);
     EXPECT_EQ(after.lines, before.lines);
     EXPECT_EQ(after.selection.cpMin, before.selection.cpMin);
