@@ -195,6 +195,17 @@ bool AskCpu() {
 // (x - y) mod m for x, y below m.
 uint32_t SubMod(uint32_t x, uint64_t y, uint32_t m) { return static_cast<uint32_t>((x + m - y % m) % m); }
 
+// RFC 1071 from the exact sums of the bytes at even and odd offsets: the
+// end-around carry sum of the big-endian words is their plain sum S reduced
+// modulo 0xFFFF (2^16 is 1 there), except that a non-zero S that is a
+// multiple of 0xFFFF sums to 0xFFFF, not 0: only zero words sum to 0.
+uint64_t InternetChecksum(uint64_t even, uint64_t odd) {
+    constexpr uint64_t m = 0xFFFF;
+    const uint64_t r = ((even % m) * 256 + odd % m) % m;
+    const uint64_t sum = r ? r : (even | odd ? m : 0);
+    return m - sum;
+}
+
 uint64_t Mask(unsigned width) { return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1; }
 
 }  // namespace
@@ -346,6 +357,7 @@ void CChecksumFamilies::ValuesInto(uint64_t* out) const {
     *out++ = uint64_t{f.fletcher16_[1]} << 8 | f.fletcher16_[0];
     *out++ = uint64_t{f.fletcher32_[1]} << 16 | f.fletcher32_[0];
     *out++ = uint64_t{f.fletcher64_[1]} << 32 | f.fletcher64_[0];
+    *out++ = InternetChecksum(even, odd);
 }
 
 std::vector<uint64_t> CChecksumFamilies::Values() const {

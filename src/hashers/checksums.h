@@ -29,10 +29,27 @@
 //                              words, sum2 = the sum of sum1 after each word,
 //                              both from 0 and kept below the modulus;
 //                              sum2 << width/2 | sum1 (0 for no bytes)
+//   INTERNET-16/BE words (RFC 1071)
+//                              the Internet checksum: the ones' complement of
+//                              the ones'-complement sum of the big-endian
+//                              16-bit words, which adds each carry out of the
+//                              top bit back in at the bottom (so the sum is
+//                              0 only for no or all-zero words, else 1 to
+//                              0xFFFF); 0xFFFF for no bytes. Unlike "SUM-16/BE
+//                              words, ones' complement", ~(sum mod 2^16), which
+//                              drops the carries: the two differ whenever the
+//                              words' sum reaches 2^16. The sum is the same in
+//                              either byte order but for its two bytes
+//                              swapped, also with a lone last byte (the high
+//                              byte of a big-endian word, the low byte of a
+//                              little-endian one), so the little-endian
+//                              reading is this value with its bytes swapped,
+//                              which the workbench tries with every value.
 //
 // kFamilies lists them in the order Values() returns them. Checks: ADLER-32
 // of "Wikipedia" is 0x11E60398; FLETCHER-16, -32 and -64 of "abcde" are
-// 0xC8F0, 0xF04FC729 and 0xC8C6C527646362C6.
+// 0xC8F0, 0xF04FC729 and 0xC8C6C527646362C6; the Internet checksum of
+// 00 01 F2 03 F4 F5 F6 F7 (RFC 1071's example, sum 0xDDF2) is 0x220D.
 //
 // Usage: construct, Update with the range's bytes in order in pieces of any
 // size (zero included; how the range is split never changes a value), then
@@ -77,6 +94,7 @@ inline constexpr Family kFamilies[] = {
     {"FLETCHER-16", 16},
     {"FLETCHER-32", 32},
     {"FLETCHER-64", 64},
+    {"INTERNET-16/BE words (RFC 1071)", 16},
 };
 // clang-format on
 inline constexpr size_t kFamilyCount = std::size(kFamilies);
@@ -134,7 +152,7 @@ private:
     unsigned tailSize_ = 0;
     detail::DwordRun pending_;  // dwords since the last reduction
     // Up to the last reduction:
-    uint64_t byteSums_[4] = {};  // modulo 2^64, which keeps every sum of 32 bits or fewer exact
+    uint64_t byteSums_[4] = {};  // exact below 2^56 bytes; beyond, sums of 32 bits or fewer stay exact
     uint64_t xored_ = 0;
     uint32_t adlerA_ = 1, adlerB_ = 0;
     uint32_t fletcher16_[2] = {}, fletcher32_[2] = {}, fletcher64_[2] = {};  // sum1, sum2

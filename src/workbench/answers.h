@@ -24,7 +24,7 @@ std::vector<Checksum> CandidatesFor(const ReadValue& value);
 //   "0x6e90 = SUM-16/BE words, bytes swapped"     ... with the value's bytes in reverse order
 //   "0x8b33c821 = CRC-32/ISO-HDLC (0x04c11db7) over [0x0...0xfffb], the range less its last
 //    4 bytes, which hold it (little-endian)"     the range ends in its own checksum
-//   "0x1234: none of the 61 CRCs and 28 checksums that can hold it"
+//   "0x1234: none of the 61 CRCs and 29 checksums that can hold it"
 std::vector<Answer> IdentifyLines(const ReadValue& value, const CChecksumPass& pass, uint64_t start,
                                   uint64_t length);
 

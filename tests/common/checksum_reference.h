@@ -10,7 +10,7 @@
 
 namespace checksum_reference {
 
-enum class Kind { Sum, Xor8, Adler32, Fletcher };
+enum class Kind { Sum, Xor8, Adler32, Fletcher, Internet };
 enum class Form { AsIs, TwosComplement, OnesComplement };
 
 struct Definition {
@@ -59,6 +59,7 @@ inline const std::vector<Definition>& Definitions() {
         {"FLETCHER-16", 16, K::Fletcher, 1, false, F::AsIs},
         {"FLETCHER-32", 32, K::Fletcher, 2, false, F::AsIs},
         {"FLETCHER-64", 64, K::Fletcher, 4, false, F::AsIs},
+        {"INTERNET-16/BE words (RFC 1071)", 16, K::Internet, 2, true, F::OnesComplement},
     };
     return d;
 }
@@ -113,11 +114,23 @@ inline uint64_t Fletcher(unsigned wordBytes, const uint8_t* d, size_t n) {
     return sum2 << half | sum1;
 }
 
+// RFC 1071: add the big-endian words, each carry out of bit 15 added back
+// in at bit 0, and complement the sum.
+inline uint64_t Internet(const uint8_t* d, size_t n) {
+    uint64_t sum = 0;
+    for (size_t at = 0; at < n; at += 2) {
+        sum += Word(d, n, at, 2, true);
+        if (sum > 0xFFFF) sum = (sum & 0xFFFF) + 1;
+    }
+    return ~sum & 0xFFFF;
+}
+
 inline uint64_t Value(const Definition& f, const uint8_t* d, size_t n) {
     switch (f.kind) {
     case Kind::Sum: return Sum(f, d, n);
     case Kind::Xor8: return Xor8(d, n);
     case Kind::Adler32: return Adler32(d, n);
+    case Kind::Internet: return Internet(d, n);
     default: return Fletcher(f.wordBytes, d, n);
     }
 }

@@ -193,6 +193,92 @@ TEST(ChecksumFamilies, ComplementsStoredAfterTheDataCloseTheSum) {
     }
 }
 
+// ----------------------------------------------------- the Internet checksum
+
+inline Bytes HexBytes(const char* hex) {
+    Bytes d;
+    for (const char* p = hex; *p;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        d.push_back(static_cast<uint8_t>(std::stoul(std::string(p, 2), nullptr, 16)));
+        p += 2;
+    }
+    return d;
+}
+
+// RFC 1071's worked example (section 3: the words sum to 0xDDF2) and the IPv4
+// header of Wikipedia's "Internet checksum" article, whose checksum field
+// holds 0xB861: computed with that field zeroed it gives 0xB861, and over
+// the whole header 0, as a receiver checks it. The rest is worked out by hand
+// from the definition: a lone last byte is the high byte of a word, and the
+// carry a sum of 2^16 or more makes is added back in, so a sum that is a
+// non-zero multiple of 0xFFFF gives 0 and only zero words give 0xFFFF. The
+// plain SUM-16/BE words ones' complement drops those carries.
+TEST(ChecksumFamilies, InternetChecksum) {
+    struct Case {
+        const char* bytes;
+        uint64_t internet;
+        uint64_t sum16Ones;  // SUM-16/BE words, ones' complement, for the contrast
+    };
+    const Case kCases[] = {
+        {"00 01 f2 03 f4 f5 f6 f7", 0x220D, 0x220F},
+        {"45 00 00 73 00 00 40 00 40 11 00 00 c0 a8 00 01 c0 a8 00 c7", 0xB861, 0xB863},
+        {"45 00 00 73 00 00 40 00 40 11 b8 61 c0 a8 00 01 c0 a8 00 c7", 0x0000, 0x0002},
+        {"00 01 f2 03 f4 f5 f6", 0x2304, 0x2306},  // the last word f6 00
+        {"ab", 0x54FF, 0x54FF},
+        {"", 0xFFFF, 0xFFFF},
+        {"00 00 00", 0xFFFF, 0xFFFF},
+        {"ff ff", 0x0000, 0x0000},
+        {"ff ff ff ff", 0x0000, 0x0001},  // 0x1FFFE: 0xFFFE + 1
+        {"80 00 7f ff", 0x0000, 0x0000},  // 0xFFFF without a carry
+        {"00 01 ff fe 00 00", 0x0000, 0x0000},
+        {"00 02 ff fe", 0xFFFE, 0xFFFF},  // 0x10000: 0x0000 + 1
+        {"ff ff ff ff 00 01", 0xFFFE, 0x0000},
+        {"ff", 0x00FF, 0x00FF},
+    };
+    const size_t internet = cs::FindFamily("INTERNET-16/BE words (RFC 1071)");
+    const size_t sum16Ones = cs::FindFamily("SUM-16/BE words, ones' complement");
+    ASSERT_NE(internet, cs::kNoFamily);
+    ASSERT_NE(sum16Ones, cs::kNoFamily);
+    EXPECT_EQ(cs::kFamilies[internet].width, 16u);
+    for (const Case& c : kCases) {
+        const Bytes d = HexBytes(c.bytes);
+        SCOPED_TRACE(std::string("bytes ") + c.bytes);
+        for (cs::Path path : kPaths) {
+            EXPECT_EQ(Hex(Fed(path, d, {})[internet]), Hex(c.internet)) << PathName(path);
+            EXPECT_EQ(Hex(InChunks(path, d, 1)[internet]), Hex(c.internet))
+                << PathName(path) << ", a byte at a time";
+            EXPECT_EQ(Hex(Fed(path, d, {})[sum16Ones]), Hex(c.sum16Ones)) << PathName(path);
+        }
+    }
+    // 0xFF bytes: k words of 0xFFFF sum to a multiple of 0xFFFF, and the
+    // long runs cross the points where the exact sums are reduced.
+    for (size_t n : {size_t{2}, size_t{3}, size_t{46424}, size_t{(1 << 20) + 1}, size_t{(3 << 20) + 2}}) {
+        const uint64_t want = n % 2 ? 0x00FF : 0x0000;  // a last word ff00 over the multiple
+        EXPECT_EQ(Hex(cs::ChecksumOf(internet, Bytes(n, 0xFF).data(), n)), Hex(want)) << n << " bytes of 0xFF";
+    }
+}
+
+// Read as little-endian words (a lone last byte now the low byte), the
+// ones'-complement sum is the big-endian one with its bytes swapped, so one
+// family answers for both byte orders.
+TEST(ChecksumFamilies, InternetChecksumLittleEndianIsTheSwappedValue) {
+    const size_t internet = cs::FindFamily("INTERNET-16/BE words (RFC 1071)");
+    for (size_t n : {0, 1, 2, 3, 7, 8, 1001, 4096, 65537}) {
+        const Bytes d = Random(n, static_cast<uint32_t>(n) + 90);
+        uint64_t sum = 0;
+        for (size_t at = 0; at < n; at += 2) {
+            sum += d[at] | (at + 1 < n ? uint64_t{d[at + 1]} << 8 : 0);
+            if (sum > 0xFFFF) sum = (sum & 0xFFFF) + 1;
+        }
+        const uint64_t little = ~sum & 0xFFFF;
+        const uint64_t big = cs::ChecksumOf(internet, d.data(), d.size());
+        EXPECT_EQ(Hex(little), Hex((big >> 8) | (big & 0xFF) << 8)) << n << " bytes";
+    }
+}
+
 // --------------------------------------------------- against the plain loops
 
 class ReferenceLengths : public testing::TestWithParam<size_t> {};

@@ -103,7 +103,7 @@ class Identify(Base):
               % int.from_bytes(iso_hdlc.to_bytes(4, "little"), "big")]),
             (crc_text(32, bzip2), ["MATCH: 0x%08x = CRC-32/BZIP2 (0x04c11db7)" % bzip2]),
             # Every CRC of the catalogue and every checksum family can hold 0x0001.
-            ("0x0001", ["MATCH: 0x0001: none of the %d CRCs and 32 checksums that can hold it" % len(rows)]),
+            ("0x0001", ["MATCH: 0x0001: none of the %d CRCs and 33 checksums that can hold it" % len(rows)]),
             ("not a crc", ['MATCH: cannot read "not a crc" as a value']),
         ]
         for clipboard, want in cases:

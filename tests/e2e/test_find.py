@@ -122,7 +122,7 @@ class FindStored(Base):
     def test_nothing_stored_says_what_was_looked_for(self):
         got = self.found(self.file)
         self.assertEqual(len(got), 1, got)
-        self.assertTrue(got[0].startswith("FOUND: no stored checksum: %d CRCs and 32 checksums of [0x0...0x8]"
+        self.assertTrue(got[0].startswith("FOUND: no stored checksum: %d CRCs and 33 checksums of [0x0...0x8]"
                                           % len(ROWS)), got)
 
     def test_the_menu_entry_asks_the_same(self):

@@ -662,7 +662,7 @@ TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheFirstAnswerThatNamesACatal
     const Case cases[] = {
         {nullptr, {}, nullptr},
         {"no value", {}, nullptr},  // "no CRC value on the clipboard"
-        {"0x1234", {Line("0x1234: none of the 61 CRCs and 28 checksums that can hold it")}, nullptr},
+        {"0x1234", {Line("0x1234: none of the 61 CRCs and 29 checksums that can hold it")}, nullptr},
         {"0x906e", {Line("0x906e = CRC-16/IBM-SDLC (0x1021)", "CRC-16/IBM-SDLC")}, "CRC-16/IBM-SDLC"},
         {"0x4b37",
          {Line("CRC-16/MODBUS (0x8005)", "CRC-16/MODBUS"),
