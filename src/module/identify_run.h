@@ -22,16 +22,19 @@ std::optional<std::vector<sumvane::workbench::Answer>> IdentifyInRange(
     HWND owner, const char* path, uint64_t start, uint64_t length,
     const sumvane::workbench::RangeEvidence& evidence, const sumvane::workbench::ReadValue& value);
 
-// Ctrl+F: every checksum over the same bytes under the same rules, then the
-// places around the range read from the file as it is now (see
-// FindOverEvidence).
+// Ctrl+F: every checksum over the same bytes under the same rules, the shown
+// CRC<T> (`crcT`, when the results hold one) among them, then the places
+// around the range read from the file as it is now (see FindOverEvidence).
 std::optional<std::vector<sumvane::workbench::Answer>> FindInRange(
     HWND owner, const char* path, uint64_t start, uint64_t length,
-    const sumvane::workbench::RangeEvidence& evidence);
+    const sumvane::workbench::RangeEvidence& evidence, const std::optional<CrcParameters>& crcT = std::nullopt);
 
-// Up to 8 bytes before and after [start, start + length) of `path`, and its
-// first and last 64 bytes, as the file holds them now. Nothing when the file
-// is too short for the range, or changes size while it is read. Throws what
-// opening and reading throw.
-std::optional<sumvane::workbench::Surroundings> ReadSurroundings(const char* path, uint64_t start,
-                                                                 uint64_t length);
+// The surroundings of [start, start + length) of `path` (see Surroundings),
+// as the file holds them now: the bytes near the range and the file's ends,
+// then the whole file searched for `wide` in one pass, behind the progress
+// dialog owned by `owner` above 8192 bytes (`cancelled` when the user
+// cancelled it). Nothing when the file is too short for the range, or
+// changes size while it is read. Throws what opening and reading throw.
+std::optional<sumvane::workbench::Surroundings> ReadSurroundings(
+    const char* path, uint64_t start, uint64_t length, const std::vector<sumvane::workbench::BytePattern>& wide,
+    HWND owner = nullptr);

@@ -1,6 +1,7 @@
 #include "module/identify_run.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "module/hash_range.h"
 #include "module/input_file.h"
@@ -20,7 +21,7 @@ RangePass ReadAgain(HWND owner, const char* path, uint64_t start, uint64_t lengt
     };
 }
 
-// `n` (at most 64) bytes of `path` from `at`; fewer where the file ends first.
+// `n` (a few KiB at most) bytes of `path` from `at`; fewer where the file ends first.
 std::vector<uint8_t> ReadAt(const char* path, uint64_t at, uint64_t n) {
     CInputFile file(path, at, n);
     std::vector<uint8_t> out(static_cast<size_t>(n));
@@ -42,12 +43,33 @@ std::optional<std::vector<Answer>> IdentifyInRange(HWND owner, const char* path,
 }
 
 std::optional<std::vector<Answer>> FindInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
-                                               const RangeEvidence& evidence) {
-    return FindOverEvidence(start, length, evidence, ReadAgain(owner, path, start, length),
-                            [path](uint64_t from, uint64_t n) { return ReadSurroundings(path, from, n); });
+                                               const RangeEvidence& evidence,
+                                               const std::optional<CrcParameters>& crcT) {
+    return FindOverEvidence(
+        start, length, evidence, ReadAgain(owner, path, start, length),
+        [path, owner](uint64_t from, uint64_t n, const std::vector<BytePattern>& wide) {
+            return ReadSurroundings(path, from, n, wide, owner);
+        },
+        crcT);
 }
 
-std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, uint64_t length) {
+namespace {
+
+// Hands every byte of a pass to the finder.
+class CFinderFeeder : public CHasher {
+public:
+    explicit CFinderFeeder(CValueFinder& finder) : CHasher("scan"), finder_(finder) {}
+    void Update(const void* data, uint32_t length) override { finder_.Update(data, length); }
+    void Finish() override {}
+
+private:
+    CValueFinder& finder_;
+};
+
+}  // namespace
+
+std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, uint64_t length,
+                                             const std::vector<BytePattern>& wide, HWND owner) {
     Surroundings s;
     {
         const CInputFile file(path, 0, 0);
@@ -55,8 +77,9 @@ std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, u
     }
     if (s.fileSize < start || s.fileSize - start < length) return std::nullopt;
     const uint64_t end = start + length;
-    const uint64_t before = std::min<uint64_t>(start, 8), after = std::min<uint64_t>(s.fileSize - end, 8);
-    const uint64_t edge = std::min<uint64_t>(s.fileSize, 64);
+    const uint64_t reach = kBesideBytes + kNearBytes;
+    const uint64_t before = std::min<uint64_t>(start, reach), after = std::min<uint64_t>(s.fileSize - end, reach);
+    const uint64_t edge = std::min<uint64_t>(s.fileSize, kNearBytes);
     s.before = ReadAt(path, start - before, before);
     s.after = ReadAt(path, end, after);
     s.head = ReadAt(path, 0, edge);
@@ -64,5 +87,20 @@ std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, u
     // A file cut while it was read.
     if (s.before.size() != before || s.after.size() != after || s.head.size() != edge || s.foot.size() != edge)
         return std::nullopt;
+    // The whole file, for the wide checksums: read in one pass, behind the
+    // progress dialog for a large file.
+    if (!wide.empty()) {
+        CValueFinder finder(wide);
+        HasherList feeders;
+        feeders.push_back(std::make_unique<CFinderFeeder>(finder));
+        CInputFile file(path, 0, s.fileSize);
+        if (file.SizeOnDisk() != s.fileSize) return std::nullopt;
+        if (!HashRange(feeders, file, s.fileSize, owner)) {
+            s.cancelled = true;
+            return s;
+        }
+        finder.Finish();
+        s.wide = finder.Hits();
+    }
     return s;
 }

@@ -73,17 +73,68 @@ struct CChecksumPass::Engines {
     sumvane::checksum::CChecksumFamilies families;
 };
 
+namespace {
+
+CrcParameters ParametersOf(const CrcPreset& p) {
+    const uint64_t mask = WidthMask(p.width);
+    CrcParameters c;
+    c.width = p.width;
+    c.poly = Hex(p.poly) & mask;
+    c.init = Hex(p.init) & mask;
+    c.xorout = Hex(p.xorout) & mask;
+    c.refin = p.refin;
+    c.refout = p.refout;
+    return c;
+}
+
+bool SameCrc(const CrcParameters& a, const CrcParameters& b) {
+    return a.width == b.width && a.poly == b.poly && a.init == b.init && a.xorout == b.xorout &&
+           a.refin == b.refin && a.refout == b.refout;
+}
+
+}  // namespace
+
 const std::vector<Checksum>& AllChecksums() {
     static const std::vector<Checksum> all = [] {
         std::vector<Checksum> list;
         for (size_t i = 0; i < CrcPresetCount; ++i)
-            list.push_back({PresetListText(CrcPresets[i]), CrcPresets[i].width, static_cast<int>(i), -1});
+            list.push_back({PresetListText(CrcPresets[i]), CrcPresets[i].width, static_cast<int>(i), -1,
+                            ParametersOf(CrcPresets[i])});
         for (size_t f = 0; f < sumvane::checksum::kFamilyCount; ++f)
-            list.push_back({sumvane::checksum::kFamilies[f].name, sumvane::checksum::kFamilies[f].width, -1,
-                            static_cast<int>(f)});
+            list.push_back({sumvane::checksum::kFamilies[f].name,
+                            sumvane::checksum::kFamilies[f].width,
+                            -1,
+                            static_cast<int>(f),
+                            {}});
         return list;
     }();
     return all;
+}
+
+const std::vector<Checksum>& WithoutFinalXor() {
+    static const std::vector<Checksum> list = [] {
+        std::vector<Checksum> out;
+        for (const Checksum& c : AllChecksums()) {
+            if (!c.IsCrc() || c.width < 32) continue;
+            CrcParameters t = c.crc;
+            t.xorout ^= WidthMask(t.width);
+            const bool known = std::any_of(AllChecksums().begin(), AllChecksums().end(),
+                                           [&](const Checksum& o) { return o.IsCrc() && SameCrc(o.crc, t); });
+            if (known) continue;
+            out.push_back(CustomCrc(c.name + (c.crc.xorout ? ", without its final xor" : ", inverted"), t));
+        }
+        return out;
+    }();
+    return list;
+}
+
+Checksum CustomCrc(std::string name, const CrcParameters& crc) {
+    CrcParameters cut = crc;
+    const uint64_t mask = WidthMask(crc.width);
+    cut.poly &= mask;
+    cut.init &= mask;
+    cut.xorout &= mask;
+    return {std::move(name), crc.width, -1, -1, cut};
 }
 
 CChecksumPass::CChecksumPass(std::vector<Checksum> checksums, uint64_t length, unsigned tail)
@@ -98,9 +149,8 @@ CChecksumPass::CChecksumPass(std::vector<Checksum> checksums, uint64_t length, u
             engines_->crcSlot.push_back(static_cast<size_t>(-1));
             continue;
         }
-        const CrcPreset& p = CrcPresets[c.preset];
-        const uint64_t mask = WidthMask(p.width);
-        const uint64_t poly = Hex(p.poly) & mask;
+        const CrcParameters& p = c.crc;
+        const uint64_t poly = p.poly;
         auto& regs = engines_->registers;
         const auto shared = std::find_if(regs.begin(), regs.end(), [&](const Engines::Register& r) {
             return r.width == p.width && r.poly == poly && r.refin == p.refin;
@@ -115,7 +165,7 @@ CChecksumPass::CChecksumPass(std::vector<Checksum> checksums, uint64_t length, u
             regs.push_back(std::move(r));
         }
         engines_->crcSlot.push_back(engines_->crcs.size());
-        engines_->crcs.push_back({slot, Hex(p.init) & mask, p.refout, Hex(p.xorout) & mask});
+        engines_->crcs.push_back({slot, p.init, p.refout, p.xorout});
     }
     if (length_ == 0) Snapshot(0);
 }
@@ -124,6 +174,12 @@ CChecksumPass::~CChecksumPass() = default;
 
 void CChecksumPass::Feed(const uint8_t* p, size_t n) {
     if (n == 0) return;
+    if (fed_ == 0) first_ = p[0];
+    if (constant_ == fed_) {
+        size_t same = 0;
+        while (same < n && p[same] == first_) ++same;
+        constant_ += same;
+    }
     sumvane::crc::CrcPath ran;
     for (Engines::Register& r : engines_->registers)
         r.reg = r.kernel->Update(r.reg, p, n, sumvane::crc::CrcPath::Automatic, ran);

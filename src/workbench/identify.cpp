@@ -102,7 +102,7 @@ std::optional<std::vector<Answer>> IdentifyOverEvidence(const ReadValue& value, 
         return IdentifyLines(value, none, start, 0);
     }
     const uint64_t covered = EvidenceLength(evidence, length);
-    CChecksumPass pass(std::move(candidates), covered, value.Bytes());
+    CChecksumPass pass(std::move(candidates), covered, 8);
     switch (FeedFromEvidence(pass, evidence, rangePass)) {
     case EvidencePassEnd::kCancelled: return std::nullopt;
     case EvidencePassEnd::kChanged: return std::vector<Answer>{NoteAnswer(FileChangedNote())};
@@ -112,18 +112,19 @@ std::optional<std::vector<Answer>> IdentifyOverEvidence(const ReadValue& value, 
 }
 
 std::optional<std::vector<Answer>> FindOverEvidence(uint64_t start, uint64_t length, const RangeEvidence& evidence,
-                                                    const RangePass& rangePass,
-                                                    const SurroundingsRead& readAround) {
+                                                    const RangePass& rangePass, const SurroundingsRead& readAround,
+                                                    const std::optional<CrcParameters>& crcT) {
     const uint64_t covered = EvidenceLength(evidence, length);
     if (covered == 0) return std::vector<Answer>{NoteAnswer(EmptyRangeLine())};
-    CChecksumPass pass(AllChecksums(), covered, 8);
+    CChecksumPass pass(FindCandidates(crcT), covered, 8);
     switch (FeedFromEvidence(pass, evidence, rangePass)) {
     case EvidencePassEnd::kCancelled: return std::nullopt;
     case EvidencePassEnd::kChanged: return std::vector<Answer>{NoteAnswer(FileChangedNote())};
     case EvidencePassEnd::kComplete: break;
     }
-    const std::optional<Surroundings> around = readAround(start, covered);
+    const std::optional<Surroundings> around = readAround(start, covered, WidePatterns(pass));
     if (!around) return std::vector<Answer>{NoteAnswer(FileChangedNote())};
+    if (around->cancelled) return std::nullopt;
     return FindStoredLines(pass, start, covered, *around);
 }
 
