@@ -199,8 +199,15 @@ void CValueScanner::Stitch(const uint8_t* p, size_t n) {
     const size_t take = std::min<size_t>(n, 7);
     std::memcpy(joined, last_, lastSize_);
     std::memcpy(joined + lastSize_, p, take);
-    for (unsigned q = 0; q < lastSize_; ++q)
-        Verify(joined + q, lastSize_ + take - q, length_ - lastSize_ + q, lastSize_ - q);
+    for (unsigned q = 0; q < lastSize_; ++q) {
+        const size_t avail = lastSize_ + take - q;
+        if (step_ > 1) {  // no 2-byte values: the second table rules most places out
+            if (avail < 4) continue;
+            const uint32_t h = Second(LoadLe<uint32_t>(joined + q));
+            if (!((second_[h >> 5] >> (h & 31)) & 1)) continue;
+        }
+        Verify(joined + q, avail, length_ - lastSize_ + q, lastSize_ - q);
+    }
 }
 
 void CValueScanner::Update(const void* data, size_t length) {
