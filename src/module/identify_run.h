@@ -36,5 +36,5 @@ std::optional<std::vector<sumvane::workbench::Answer>> FindInRange(
 // cancelled it). Nothing when the file is too short for the range, or
 // changes size while it is read. Throws what opening and reading throw.
 std::optional<sumvane::workbench::Surroundings> ReadSurroundings(
-    const char* path, uint64_t start, uint64_t length, const std::vector<sumvane::workbench::BytePattern>& wide,
+    const char* path, uint64_t start, uint64_t length, const std::vector<sumvane::workbench::ScanValue>& wide,
     HWND owner = nullptr);

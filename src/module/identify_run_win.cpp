@@ -47,7 +47,7 @@ std::optional<std::vector<Answer>> FindInRange(HWND owner, const char* path, uin
                                                const std::optional<CrcParameters>& crcT) {
     return FindOverEvidence(
         start, length, evidence, ReadAgain(owner, path, start, length),
-        [path, owner](uint64_t from, uint64_t n, const std::vector<BytePattern>& wide) {
+        [path, owner](uint64_t from, uint64_t n, const std::vector<ScanValue>& wide) {
             return ReadSurroundings(path, from, n, wide, owner);
         },
         crcT);
@@ -55,21 +55,21 @@ std::optional<std::vector<Answer>> FindInRange(HWND owner, const char* path, uin
 
 namespace {
 
-// Hands every byte of a pass to the finder.
-class CFinderFeeder : public CHasher {
+// Hands every byte of a pass to the scanner.
+class CScanFeeder : public CHasher {
 public:
-    explicit CFinderFeeder(CValueFinder& finder) : CHasher("scan"), finder_(finder) {}
-    void Update(const void* data, uint32_t length) override { finder_.Update(data, length); }
+    explicit CScanFeeder(CValueScanner& scanner) : CHasher("scan"), scanner_(scanner) {}
+    void Update(const void* data, uint32_t length) override { scanner_.Update(data, length); }
     void Finish() override {}
 
 private:
-    CValueFinder& finder_;
+    CValueScanner& scanner_;
 };
 
 }  // namespace
 
 std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, uint64_t length,
-                                             const std::vector<BytePattern>& wide, HWND owner) {
+                                             const std::vector<ScanValue>& wide, HWND owner) {
     Surroundings s;
     {
         const CInputFile file(path, 0, 0);
@@ -90,17 +90,17 @@ std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, u
     // The whole file, for the wide checksums: read in one pass, behind the
     // progress dialog for a large file.
     if (!wide.empty()) {
-        CValueFinder finder(wide);
+        CValueScanner scanner(wide, kWideHitsPerValue);
         HasherList feeders;
-        feeders.push_back(std::make_unique<CFinderFeeder>(finder));
+        feeders.push_back(std::make_unique<CScanFeeder>(scanner));
         CInputFile file(path, 0, s.fileSize);
         if (file.SizeOnDisk() != s.fileSize) return std::nullopt;
         if (!HashRange(feeders, file, s.fileSize, owner)) {
             s.cancelled = true;
             return s;
         }
-        finder.Finish();
-        s.wide = finder.Hits();
+        s.scanned = wide;
+        s.wide = scanner.Hits();
     }
     return s;
 }

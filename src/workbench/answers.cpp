@@ -274,21 +274,22 @@ bool AllEqual(const uint8_t* p, unsigned n) {
 
 }  // namespace
 
-std::vector<BytePattern> WidePatterns(const CChecksumPass& pass) {
-    std::vector<BytePattern> out;
+std::vector<ScanValue> WideValues(const CChecksumPass& pass) {
+    std::vector<ScanValue> out;
     for (size_t i = 0; i < pass.Checksums().size(); ++i) {
         const Checksum& c = pass.Checksums()[i];
-        if (!SearchedEverywhere(c)) continue;
         const unsigned n = BytesOf(c.width);
-        const uint64_t v = pass.Value(i, 0);
-        out.push_back({n, v});
-        if (SwapBytes(v, n) != v) out.push_back({n, SwapBytes(v, n)});
+        if (!SearchedEverywhere(c) || (n != 4 && n != 8)) continue;
+        const ScanValue v{pass.Value(i, 0), n};
+        const bool known = std::any_of(out.begin(), out.end(),
+                                       [&](const ScanValue& o) { return o.value == v.value && o.bytes == n; });
+        if (!known) out.push_back(v);
     }
     return out;
 }
 
 Surroundings SurroundingsIn(const uint8_t* file, uint64_t size, uint64_t start, uint64_t length,
-                            const std::vector<BytePattern>& wide) {
+                            const std::vector<ScanValue>& wide) {
     Surroundings s;
     s.fileSize = size;
     const uint64_t end = start + length, reach = kBesideBytes + kNearBytes;
@@ -296,10 +297,10 @@ Surroundings SurroundingsIn(const uint8_t* file, uint64_t size, uint64_t start, 
     s.after.assign(file + end, file + end + std::min(size - end, reach));
     s.head.assign(file, file + std::min(size, kNearBytes));
     s.foot.assign(file + size - std::min(size, kNearBytes), file + size);
-    CValueFinder finder(wide);
-    finder.Update(file, static_cast<size_t>(size));
-    finder.Finish();
-    s.wide = finder.Hits();
+    CValueScanner scanner(wide, kWideHitsPerValue);
+    scanner.Update(file, static_cast<size_t>(size));
+    s.scanned = wide;
+    s.wide = scanner.Hits();
     return s;
 }
 
@@ -390,18 +391,19 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
                 scan(around.foot, around.fileSize - around.foot.size(), footFrom, around.foot.size(),
                      Place::kEdge);
             }
-            if (everywhere) {
+            if (everywhere && (bytes == 4 || bytes == 8)) {
                 const uint64_t places = around.fileSize >= length + bytes ? around.fileSize - length - bytes + 1
                                                                           : 0;
                 compared[{Place::kFile, bytes}] += orders * static_cast<double>(places);
-                for (const PatternHit& h : around.wide) {
-                    if (h.pattern.bytes != bytes || seen.count(h.offset) || !outside(h.offset)) continue;
-                    const uint64_t le = h.pattern.le, be = SwapBytes(le, bytes);
-                    if (be != c && le != c) continue;
+                for (const ScanHit& h : around.wide) {
+                    const ScanValue& found = around.scanned[h.value];
+                    if (found.bytes != bytes || found.value != c || seen.count(h.offset) || !outside(h.offset))
+                        continue;
+                    const uint64_t le = h.order == ByteOrder::Little ? c : SwapBytes(c, bytes);
                     if (constant && le == (le & 0xFF) * (WidthMask(8 * bytes) / 0xFF)) continue;
                     const uint64_t distance = h.offset >= end ? h.offset - end : start - (h.offset + bytes);
                     seen.insert(h.offset);
-                    hits.push_back({i, less, h.offset, distance, Place::kFile, be == c && be != le, 0});
+                    hits.push_back({i, less, h.offset, distance, Place::kFile, h.order == ByteOrder::Big, 0});
                 }
             }
         }

@@ -10,7 +10,7 @@
 #include "workbench/answer.h"
 #include "workbench/checksum_pass.h"
 #include "workbench/clipboard_value.h"
-#include "workbench/value_finder.h"
+#include "workbench/value_scan.h"
 
 namespace sumvane::workbench {
 
@@ -46,29 +46,32 @@ inline constexpr uint64_t kEdgeBytes = 64;  // 32-bit sums of shorter ranges: th
 // What Ctrl+F reads of the file besides the range (fewer bytes where the file
 // is shorter): up to kBesideBytes + kNearBytes right before and right after
 // it, the file's first and last kNearBytes, and every place in the whole file
-// that holds one of WidePatterns() of the pass.
+// that holds one of WideValues() of the pass (at most kWideHitsPerValue each).
 struct Surroundings {
     uint64_t fileSize = 0;
-    std::vector<uint8_t> before;  // ends at the range's first byte
-    std::vector<uint8_t> after;   // starts right after the range's last byte
-    std::vector<uint8_t> head;    // from offset 0
-    std::vector<uint8_t> foot;    // ends at the file's end
-    std::vector<PatternHit> wide;
-    bool cancelled = false;  // the user cancelled the whole file's search
+    std::vector<uint8_t> before;     // ends at the range's first byte
+    std::vector<uint8_t> after;      // starts right after the range's last byte
+    std::vector<uint8_t> head;       // from offset 0
+    std::vector<uint8_t> foot;       // ends at the file's end
+    std::vector<ScanValue> scanned;  // the values the whole file was searched for
+    std::vector<ScanHit> wide;       // their places
+    bool cancelled = false;          // the user cancelled the whole file's search
 };
 
 // The checksums Ctrl+F computes: AllChecksums(), then WithoutFinalXor(),
 // then the shown CRC<T> when it is none of these.
 std::vector<Checksum> FindCandidates(const std::optional<CrcParameters>& crcT);
 
-// The values the whole file is searched for: each CRC of 32 bits and more and
-// ADLER-32 over the whole range, in both byte orders.
-std::vector<BytePattern> WidePatterns(const CChecksumPass& pass);
+// The values the whole file is searched for (in both byte orders): each CRC
+// of 32 bits and more and ADLER-32 over the whole range, those of 4 and 8
+// bytes (CRC-40/GSM is looked for beside the range only).
+std::vector<ScanValue> WideValues(const CChecksumPass& pass);
+inline constexpr size_t kWideHitsPerValue = 256;
 
 // The surroundings of [start, start + length) in `file` of `size` bytes,
 // as ReadSurroundings gives them from a file on disk.
 Surroundings SurroundingsIn(const uint8_t* file, uint64_t size, uint64_t start, uint64_t length,
-                            const std::vector<BytePattern>& wide);
+                            const std::vector<ScanValue>& wide);
 
 // Ctrl+F over a pass built from FindCandidates() with the tail 8: every
 // place where a checksum of the range, or of the range less its last 1 to 8

@@ -122,7 +122,7 @@ std::optional<std::vector<Answer>> FindOverEvidence(uint64_t start, uint64_t len
     case EvidencePassEnd::kChanged: return std::vector<Answer>{NoteAnswer(FileChangedNote())};
     case EvidencePassEnd::kComplete: break;
     }
-    const std::optional<Surroundings> around = readAround(start, covered, WidePatterns(pass));
+    const std::optional<Surroundings> around = readAround(start, covered, WideValues(pass));
     if (!around) return std::vector<Answer>{NoteAnswer(FileChangedNote())};
     if (around->cancelled) return std::nullopt;
     return FindStoredLines(pass, start, covered, *around);

@@ -82,7 +82,7 @@ std::optional<std::vector<Answer>> IdentifyOverEvidence(const ReadValue& value, 
 // too short to hold the range, `cancelled` set when the user cancelled the
 // search. Throws what the reading throws.
 using SurroundingsRead = std::function<std::optional<Surroundings>(uint64_t start, uint64_t length,
-                                                                   const std::vector<BytePattern>& wide)>;
+                                                                   const std::vector<ScanValue>& wide)>;
 
 // Ctrl+F: every checksum of FindCandidates(crcT) over the bytes the results
 // came from, and of them less their last 1 to 8 bytes, then FindStoredLines

@@ -65,7 +65,7 @@ std::vector<Answer> FindAnswers(const Bytes& file, uint64_t start, uint64_t leng
     CChecksumPass pass(FindCandidates(crcT), length, 8);
     Feed(pass, file, start, length);
     return FindStoredLines(pass, start, length,
-                           SurroundingsIn(file.data(), file.size(), start, length, WidePatterns(pass)));
+                           SurroundingsIn(file.data(), file.size(), start, length, WideValues(pass)));
 }
 
 std::vector<std::string> Find(const Bytes& file, uint64_t start, uint64_t length) {
@@ -534,48 +534,5 @@ TEST(ModelText, EveryPresetInTheCataloguesNotationWithItsPublishedCheckAndResidu
     }
 }
 
-
-}  // namespace
-
-namespace {
-
-// Every place of every pattern, however the file is cut into pieces, as a
-// plain search of each offset finds them.
-TEST(ValueFinder, EveryPlaceOfEveryPatternAcrossPieces) {
-    Bytes file(5000);
-    uint32_t x = 7;
-    for (uint8_t& b : file) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
-    const auto le = [&](size_t at, unsigned n) {
-        uint64_t v = 0;
-        for (unsigned i = n; i-- > 0;) v = v << 8 | file[at + i];
-        return v;
-    };
-    // Patterns of 4 to 8 bytes; one copied to several places, one at the very end.
-    std::copy(file.begin() + 100, file.begin() + 108, file.begin() + 2999);
-    const std::vector<BytePattern> patterns{{8, le(100, 8)}, {4, le(4996, 4)}, {5, le(60, 5)}, {4, 0x01020304}};
-    std::vector<std::pair<uint64_t, unsigned>> want;
-    for (size_t at = 0; at < file.size(); ++at)
-        for (const BytePattern& p : patterns)
-            if (at + p.bytes <= file.size() && le(at, p.bytes) == p.le) want.push_back({at, p.bytes});
-    ASSERT_GE(want.size(), 4u);
-    for (const size_t piece : {size_t{1}, size_t{3}, size_t{7}, size_t{8}, size_t{63}, size_t{64}, size_t{1000}}) {
-        CValueFinder finder(patterns);
-        for (size_t at = 0; at < file.size(); at += piece)
-            finder.Update(file.data() + at, std::min(piece, file.size() - at));
-        finder.Finish();
-        std::vector<std::pair<uint64_t, unsigned>> got;
-        for (const PatternHit& h : finder.Hits()) got.push_back({h.offset, h.pattern.bytes});
-        EXPECT_EQ(got, want) << "pieces of " << piece;
-    }
-    // Small and large pieces mixed.
-    CValueFinder finder(patterns);
-    const size_t cycle[] = {5, 100, 1, 70, 7};
-    for (size_t at = 0, k = 0; at < file.size(); at += cycle[k++ % 5])
-        finder.Update(file.data() + at, std::min(cycle[k % 5], file.size() - at));
-    finder.Finish();
-    std::vector<std::pair<uint64_t, unsigned>> got;
-    for (const PatternHit& h : finder.Hits()) got.push_back({h.offset, h.pattern.bytes});
-    EXPECT_EQ(got, want) << "mixed pieces";
-}
 
 }  // namespace

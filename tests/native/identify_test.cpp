@@ -253,7 +253,7 @@ TEST(FindOverEvidence, ThePassThenTheSurroundingsReadAfterIt) {
         FakePass pass{c.bytes, c.bytes.size() / 2, c.end};
         int reads = 0;
         const auto around = [&](uint64_t start, uint64_t length,
-                                const std::vector<BytePattern>&) -> std::optional<Surroundings> {
+                                const std::vector<ScanValue>&) -> std::optional<Surroundings> {
             ++reads;
             EXPECT_EQ(pass.calls, c.passes) << c.what << ": read after the pass";
             EXPECT_EQ(start, 0u);
@@ -284,7 +284,7 @@ TEST(FindOverEvidence, AnEmptyRangeReadsNothingAndFailuresPropagate) {
         throw std::runtime_error("ReadFile() failed");
     };
     const auto around = [&calls](uint64_t, uint64_t,
-                                 const std::vector<BytePattern>&) -> std::optional<Surroundings> {
+                                 const std::vector<ScanValue>&) -> std::optional<Surroundings> {
         ++calls;
         throw std::runtime_error("Could not open input file");
     };

@@ -178,7 +178,7 @@ TEST(ReadSurroundings, TheBytesNearTheRangeAndTheFilesEndsAndEveryPlaceOfTheWide
         for (unsigned i = n; i-- > 0;) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
         return v;
     };
-    const std::vector<BytePattern> wide{{4, le(20, 4)}, {8, le(5000, 8)}};
+    const std::vector<ScanValue> wide{{le(20, 4), 4}, {le(5000, 8), 8}};
     const std::optional<Surroundings> mid = ReadSurroundings(file.path(), 6000, 50, wide);
     ASSERT_TRUE(mid);
     EXPECT_EQ(mid->fileSize, 10000u);
@@ -187,7 +187,7 @@ TEST(ReadSurroundings, TheBytesNearTheRangeAndTheFilesEndsAndEveryPlaceOfTheWide
     EXPECT_EQ(mid->head, of(0, 4096));
     EXPECT_EQ(mid->foot, of(10000 - 4096, 4096));
     std::vector<uint64_t> at;
-    for (const PatternHit& h : mid->wide) at.push_back(h.offset);
+    for (const ScanHit& h : mid->wide) at.push_back(h.offset);
     EXPECT_EQ(at, (std::vector<uint64_t>{20, 5000, 9000}));
     EXPECT_FALSE(mid->cancelled);
     // At the file's edges: fewer bytes, never more than the file holds.
