@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@
 #include "workbench/answers.h"
 #include "workbench/checksum_pass.h"
 #include "workbench/clipboard_value.h"
+#include "workbench/value_scan.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -262,9 +264,8 @@ int RunWorkbench(size_t size, int reps) {
         std::vector<std::string> keys;
         for (const Checksum& c : list) {
             if (!c.IsCrc()) continue;
-            const CrcPreset& p = CrcPresets[c.preset];
-            keys.push_back(std::to_string(p.width) + " " + std::to_string(std::strtoull(p.poly, nullptr, 16)) +
-                           (p.refin ? "r" : ""));
+            keys.push_back(std::to_string(c.crc.width) + " " + std::to_string(c.crc.poly) +
+                           (c.crc.refin ? "r" : ""));
         }
         std::sort(keys.begin(), keys.end());
         return static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
@@ -297,19 +298,51 @@ int RunWorkbench(size_t size, int reps) {
 
     auto identify = [&](const ReadValue& v) {
         return MedianSeconds(reps, [&] {
-            CChecksumPass pass(CandidatesFor(v), size, v.Bytes());
+            CChecksumPass pass(CandidatesFor(v), size, 8);
             FeedPass(pass, data, size);
             sink += pass.Value(0, 0);
         });
     };
     const double i16 = row("Ctrl+I pass, 0x906e (16 bits)", c16, "", identify(v16));
-    row("Ctrl+I pass, 0xcbf43926 (32 bits)", c32, "", identify(v32));
+    const double i32 = row("Ctrl+I pass, 0xcbf43926 (32 bits)", c32, "", identify(v32));
     const double f = row("Ctrl+F pass + FindStoredLines", all, ", tail 8", MedianSeconds(reps, [&] {
                              CChecksumPass pass(AllChecksums(), size, 8);
                              FeedPass(pass, data, size);
                              sink += FindStoredLines(pass, start, size, around).size();
                          }));
     std::printf("Ctrl+F / Ctrl+I (16 bits): %.2f (target at most 3)\n", f / i16);
+
+    // Ctrl+F as it runs over a range in a file 8 times its size: the pass
+    // with every candidate (the CRCs without their final xor too), the scan
+    // of the whole file for the wide values, the places near the range.
+    {
+        std::vector<uint8_t> file;
+        file.reserve(8 * size);
+        for (int k = 0; k < 8; ++k) file.insert(file.end(), data.begin(), data.end());
+        const uint64_t at = 3 * static_cast<uint64_t>(size);
+        const std::vector<Checksum> candidates = FindCandidates(std::nullopt);
+        size_t wide = 0;
+        const double whole = row("Ctrl+F pass + whole-file scan (8x)", candidates, ", tail 8",
+                                 MedianSeconds(reps, [&] {
+                                     CChecksumPass pass(candidates, size, 8);
+                                     FeedPass(pass, data, size);
+                                     const std::vector<ScanValue> values = WideValues(pass);
+                                     wide = values.size();
+                                     const Surroundings s = SurroundingsIn(file.data(), file.size(), at, size,
+                                                                           values);
+                                     sink += FindStoredLines(pass, at, size, s).size();
+                                 }));
+        const double scan = MedianSeconds(reps, [&] {
+            CValueScanner scanner(std::vector<ScanValue>(wide, ScanValue{0x1234567890abcdefull, 8}));
+            scanner.Update(file.data(), file.size());
+            sink += scanner.Hits().size();
+        });
+        std::printf("  of which the scan of %zu MiB for %zu values: %.3f ms, %.1f MB/s\n", file.size() >> 20, wide,
+                    scan * 1e3, file.size() / scan / 1e6);
+        std::printf(
+            "Ctrl+F with the whole file / Ctrl+I (32 bits): %.2f, / Ctrl+I (16 bits): %.2f (target at most 1.5)\n",
+            whole / i32, whole / i16);
+    }
 
     // Construction alone and FindStoredLines alone are far shorter: more runs.
     const int shortReps = std::max(reps, 101);
