@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include "common/range_text.h"
 #include "hashers/crc_model.h"
@@ -237,7 +239,7 @@ namespace {
 // for in the whole file.
 bool SearchedEverywhere(const Checksum& c) { return c.width >= 32 && (c.IsCrc() || c.name == "ADLER-32"); }
 
-enum class Place { kLast, kAfter, kBefore, kNear, kEdge, kFile };
+enum class Place { kOwn, kLast, kAfter, kBefore, kNear, kEdge, kFile };
 
 std::string PlaceText(Place place, unsigned less, unsigned bytes, uint64_t gap) {
     switch (place) {
@@ -254,6 +256,7 @@ std::string PlaceText(Place place, unsigned less, unsigned bytes, uint64_t gap) 
     case Place::kNear: return "within 4 KiB of the range or of the file's ends";
     case Place::kEdge: return "in the file's first or last 64 bytes";
     case Place::kFile: return "in the file";
+    case Place::kOwn: return {};
     }
     return {};
 }
@@ -266,6 +269,7 @@ struct Hit {
     Place place;
     bool bigEndian;
     double chance;
+    std::optional<uint64_t> value;  // the value found, when not the checksum's over the bytes covered
 };
 
 bool AllEqual(const uint8_t* p, unsigned n) {
@@ -305,7 +309,7 @@ Surroundings SurroundingsIn(const uint8_t* file, uint64_t size, uint64_t start, 
 }
 
 std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, uint64_t length,
-                                    const Surroundings& around) {
+                                    const Surroundings& around, const std::vector<uint8_t>* rangeBytes) {
     const std::vector<Checksum>& all = pass.Checksums();
     const uint64_t end = start + length;
     std::vector<Hit> hits;
@@ -347,7 +351,7 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
                 if (constant && AllEqual(p, bytes)) return;
                 const uint64_t be = BigEndian(p, bytes), le = LittleEndian(p, bytes);
                 if (be != c && le != c) return;
-                hits.push_back({i, less, at, distance, place, be == c && be != le, 0});
+                hits.push_back({i, less, at, distance, place, be == c && be != le, 0, std::nullopt});
             };
             // Where the range's bytes are covered, no checksum of them lies.
             const auto outside = [&](uint64_t at) { return at >= end || at + bytes <= start; };
@@ -391,6 +395,19 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
                 scan(around.foot, around.fileSize - around.foot.size(), footFrom, around.foot.size(),
                      Place::kEdge);
             }
+            // A header that holds a checksum of itself, with its own field as zeros.
+            if (rangeBytes && rangeBytes->size() == length && length <= kOwnFieldMax && length >= 2ull * bytes &&
+                !constant) {
+                const uint8_t* r = rangeBytes->data();
+                const std::vector<uint64_t> zeroed = WithFieldZeroed(cs, r, static_cast<size_t>(length), bytes, c);
+                for (size_t at = 0; at < zeroed.size(); ++at) {
+                    compared[{Place::kOwn, bytes}] += orders;
+                    const uint64_t be = BigEndian(r + at, bytes), le = LittleEndian(r + at, bytes);
+                    if (be != zeroed[at] && le != zeroed[at]) continue;
+                    hits.push_back(
+                        {i, less, start + at, 0, Place::kOwn, be == zeroed[at] && be != le, 0, zeroed[at]});
+                }
+            }
             if (everywhere && (bytes == 4 || bytes == 8)) {
                 const uint64_t places = around.fileSize >= length + bytes ? around.fileSize - length - bytes + 1
                                                                           : 0;
@@ -403,7 +420,8 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
                     if (constant && le == (le & 0xFF) * (WidthMask(8 * bytes) / 0xFF)) continue;
                     const uint64_t distance = h.offset >= end ? h.offset - end : start - (h.offset + bytes);
                     seen.insert(h.offset);
-                    hits.push_back({i, less, h.offset, distance, Place::kFile, h.order == ByteOrder::Big, 0});
+                    hits.push_back(
+                        {i, less, h.offset, distance, Place::kFile, h.order == ByteOrder::Big, 0, std::nullopt});
                 }
             }
         }
@@ -412,8 +430,8 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
     // Odds, then one line per checksum and value, its surest place first.
     for (Hit& h : hits) {
         const Checksum& cs = all[h.checksum];
-        h.chance = ChanceOf(compared[{h.place, BytesOf(cs.width)}], cs.width, pass.Value(h.checksum, h.less),
-                            length - h.less, true);
+        h.chance = ChanceOf(compared[{h.place, BytesOf(cs.width)}], cs.width,
+                            h.value.value_or(pass.Value(h.checksum, h.less)), length - h.less, true);
     }
     // A value chance alone would give once or more is no answer, but for a
     // full-width value found far off in a large file: the odds say what it is
@@ -421,7 +439,7 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
     hits.erase(std::remove_if(hits.begin(), hits.end(),
                               [&](const Hit& h) {
                                   const Checksum& cs = all[h.checksum];
-                                  return h.chance >= 1 && !(h.place == Place::kFile &&
+                                  return h.chance >= 1 && !(h.place == Place::kFile && !h.value &&
                                                             EffectiveBits(cs.width, pass.Value(h.checksum, h.less),
                                                                           length - h.less, true) >= cs.width);
                               }),
@@ -433,11 +451,11 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
         return a.place < b.place;
     });
     std::vector<Answer> lines;
-    std::map<std::pair<size_t, unsigned>, size_t> lineOf;  // (checksum, less) -> lines index
+    std::map<std::tuple<size_t, unsigned, bool>, size_t> lineOf;  // (checksum, less, own field) -> line
     std::vector<size_t> morePlaces;
     std::vector<std::string> ends;
     for (const Hit& h : hits) {
-        const auto key = std::make_pair(h.checksum, h.less);
+        const auto key = std::make_tuple(h.checksum, h.less, h.place == Place::kOwn);
         const auto known = lineOf.find(key);
         if (known != lineOf.end()) {
             ++morePlaces[known->second];
@@ -446,12 +464,14 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
         const Checksum& cs = all[h.checksum];
         const unsigned bytes = BytesOf(cs.width);
         lineOf[key] = lines.size();
-        Answer a = HitNaming(cs.name + " of " + MakeRangeText(start, length - h.less) + " at " + Hex(h.offset),
+        const bool own = h.place == Place::kOwn;
+        Answer a = HitNaming(cs.name + " of " + MakeRangeText(start, length - h.less) +
+                                 (own ? " with its own field at " : " at ") + Hex(h.offset),
                              cs);
         a.chance = h.chance;
-        std::string tail;
+        std::string tail = own ? " taken as zeros" : "";
         if (bytes > 1) tail += h.bigEndian ? ", big-endian" : ", little-endian";
-        tail += " (" + PlaceText(h.place, h.less, bytes, h.distance) + ")";
+        if (!own) tail += " (" + PlaceText(h.place, h.less, bytes, h.distance) + ")";
         tail += ChanceMark(h.chance);
         ends.push_back(std::move(tail));
         morePlaces.push_back(0);

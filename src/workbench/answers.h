@@ -79,9 +79,14 @@ Surroundings SurroundingsIn(const uint8_t* file, uint64_t size, uint64_t start, 
 // (its other places counted), surest first, at most kMaxFoundLines and then
 // one line that counts the rest; one line that says what was searched when
 // nothing is found. A value chance alone would give once or more is no line.
+// With `rangeBytes` (the range's own bytes) and a range of at most
+// kOwnFieldMax bytes, every place inside it is also tried as the checksum's
+// own field, the checksum taken with that field as zeros (a header's CRC of
+// itself): "... of [0x0...0x3f] with its own field at 0x4 taken as zeros".
 inline constexpr size_t kMaxFoundLines = 16;
+inline constexpr uint64_t kOwnFieldMax = 512;
 std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, uint64_t length,
-                                    const Surroundings& around);
+                                    const Surroundings& around, const std::vector<uint8_t>* rangeBytes = nullptr);
 
 // The bits a match of `value` with a checksum `width` bits wide computed over
 // `covered` bytes is worth, and the expected number of chance matches of a

@@ -137,6 +137,37 @@ Checksum CustomCrc(std::string name, const CrcParameters& crc) {
     return {std::move(name), crc.width, -1, -1, cut};
 }
 
+std::vector<uint64_t> WithFieldZeroed(const Checksum& c, const uint8_t* bytes, size_t size, unsigned field,
+                                      uint64_t whole) {
+    std::vector<uint64_t> out;
+    if (field == 0 || field > size) return out;
+    out.resize(size - field + 1);
+    if (!c.IsCrc()) {
+        std::vector<uint8_t> copy(bytes, bytes + size);
+        for (size_t p = 0; p < out.size(); ++p) {
+            std::fill(copy.begin() + static_cast<long>(p), copy.begin() + static_cast<long>(p + field), 0);
+            out[p] = sumvane::checksum::ChecksumOf(static_cast<size_t>(c.family), copy.data(), size);
+            std::copy(bytes + p, bytes + p + field, copy.begin() + static_cast<long>(p));
+        }
+        return out;
+    }
+    const CrcParameters& crc = c.crc;
+    const auto kernel = sumvane::crc::MakeKernel(crc.width, crc.poly, crc.refin);
+    const Modulus g{crc.width, crc.poly};
+    const uint64_t zeroByte = g.ZeroByte();
+    uint64_t after = 1;  // x^(8 k), k the zero bytes after the field
+    for (size_t p = out.size(); p-- > 0;) {
+        sumvane::crc::CrcPath ran;
+        const uint64_t reg = kernel->Update(kernel->FromModel(0), bytes + p, field,
+                                            sumvane::crc::CrcPath::Automatic, ran);
+        uint64_t d = g.Times(kernel->ToModel(reg), after);
+        if (crc.refout) d = Reflect(d, static_cast<int>(crc.width));
+        out[p] = whole ^ d;
+        after = g.Times(after, zeroByte);
+    }
+    return out;
+}
+
 CChecksumPass::CChecksumPass(std::vector<Checksum> checksums, uint64_t length, unsigned tail)
     : checksums_(std::move(checksums)),
       length_(length),

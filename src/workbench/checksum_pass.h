@@ -38,6 +38,15 @@ const std::vector<Checksum>& AllChecksums();
 // the CRCs they come from, so they cost a pass almost nothing.
 const std::vector<Checksum>& WithoutFinalXor();
 
+// Checksum `c` over the `size` bytes with the `field` bytes at each offset p
+// (0 .. size - field) taken as zeros, given its value `whole` over the bytes
+// as they are: where a header holds a checksum of itself. A CRC is linear,
+// so each is `whole` and the CRC from zero of those field bytes followed by
+// the zeros after them: one product per offset. A family is computed again
+// at each offset (time size^2: meant for headers).
+std::vector<uint64_t> WithFieldZeroed(const Checksum& c, const uint8_t* bytes, size_t size, unsigned field,
+                                      uint64_t whole);
+
 // A CRC outside the catalogue, by its parameters, named `name`.
 Checksum CustomCrc(std::string name, const CrcParameters& crc);
 

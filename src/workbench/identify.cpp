@@ -125,7 +125,7 @@ std::optional<std::vector<Answer>> FindOverEvidence(uint64_t start, uint64_t len
     const std::optional<Surroundings> around = readAround(start, covered, WideValues(pass));
     if (!around) return std::vector<Answer>{NoteAnswer(FileChangedNote())};
     if (around->cancelled) return std::nullopt;
-    return FindStoredLines(pass, start, covered, *around);
+    return FindStoredLines(pass, start, covered, *around, evidence.kept ? &evidence.bytes : nullptr);
 }
 
 std::string FileChangedNote() { return "the file changed since these results; run the module again"; }

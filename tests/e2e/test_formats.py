@@ -53,7 +53,7 @@ class Formats(Base):
         return ("--block", "%d:%d" % (start, start + length - 1))
 
     @need("mkimage")
-    def test_a_uimage_payload_crc_in_its_header(self):
+    def test_a_uimage_payload_crc_in_its_header_and_the_headers_own(self):
         payload = filler(3000, 31)
 
         def build(d):
@@ -69,6 +69,12 @@ class Formats(Base):
         got = self.found(path, *self.block(64, len(payload)))
         self.assertEqual(got[0], "FOUND: %s of [0x40...0x%x] at 0x18, big-endian (in the file)"
                          % (CRC32, 64 + len(payload) - 1), got)
+        # The header's own CRC, at 4, is of the header with that field as zeros.
+        header = data[:4] + bytes(4) + data[8:64]
+        self.assertEqual(struct.unpack(">I", data[4:8])[0], zlib.crc32(header))
+        got = self.found(path, *self.block(0, 64))
+        self.assertEqual(got[0], "FOUND: %s of [0x0...0x3f] with its own field at 0x4 taken as zeros, big-endian"
+                         % CRC32, got)
 
     @need("mkenvimage")
     def test_a_u_boot_environment_crc_before_it(self):

@@ -64,8 +64,9 @@ std::vector<Answer> FindAnswers(const Bytes& file, uint64_t start, uint64_t leng
                                 const std::optional<CrcParameters>& crcT = std::nullopt) {
     CChecksumPass pass(FindCandidates(crcT), length, 8);
     Feed(pass, file, start, length);
+    const Bytes range(file.begin() + static_cast<long>(start), file.begin() + static_cast<long>(start + length));
     return FindStoredLines(pass, start, length,
-                           SurroundingsIn(file.data(), file.size(), start, length, WideValues(pass)));
+                           SurroundingsIn(file.data(), file.size(), start, length, WideValues(pass)), &range);
 }
 
 std::vector<std::string> Find(const Bytes& file, uint64_t start, uint64_t length) {
@@ -388,6 +389,51 @@ TEST(FindStoredLines, FixturesWhereFirmwareKeepsItsChecksum) {
     for (const auto& c : cases) {
         const std::vector<std::string> lines = Find(c.file, c.start, c.length);
         EXPECT_EQ(lines, c.lines) << c.what;
+    }
+}
+
+// Headers that hold a checksum of themselves, its own field taken as zeros,
+// each value written by the test from its published definition.
+TEST(FindStoredLines, AHeaderHoldsItsOwnChecksumWithItsFieldAsZeros) {
+    const vectors::CrcRow crc32 = vectors::CatalogueRow("CRC-32/ISO-HDLC");
+    const auto crcOf = [&](const Bytes& b) { return BitwiseCrcOfEachPrefix(crc32, b).back(); };
+    const auto put = [](Bytes& b, size_t at, const Bytes& v) { std::copy(v.begin(), v.end(), b.begin() + at); };
+    // A U-Boot legacy header: magic, its CRC at 4 (big-endian), then the
+    // size, addresses, data CRC, type bytes and name, 64 bytes in all.
+    Bytes uimage = Cat({Be(0x27051956, 4), Be(0, 4), Be(0x5e12a3f1, 4), Be(3000, 4), Be(0x8000, 4), Be(0x8000, 4),
+                        Be(0x37e70463, 4), Bytes{5, 2, 2, 0}, Text("test"), Bytes(28, 0)});
+    ASSERT_EQ(uimage.size(), 64u);
+    put(uimage, 4, Be(crcOf(uimage), 4));
+    // A GPT header: "EFI PART", revision, size 92, its CRC at 16 (little-endian).
+    Bytes gpt = Cat({Text("EFI PART"), Le(0x10000, 4), Le(92, 4), Le(0, 4), Le(0, 4), Le(1, 8), Le(0x7fff, 8),
+                     Le(34, 8), Le(0x7fde, 8), Text("0123456789abcdef"), Le(2, 8), Le(128, 4), Le(128, 4),
+                     Le(0x9a3c1f07, 4)});
+    ASSERT_EQ(gpt.size(), 92u);
+    put(gpt, 16, Le(crcOf(gpt), 4));
+    // RFC 1071's checksum of an IPv4 header, at 10: 0xb861 for this one. A
+    // block whose ones'-complement sum is all ones gives every aligned word
+    // of it as the checksum of the rest: the line counts those places too.
+    const Bytes ipv4{0x45, 0x00, 0x00, 0x73, 0x00, 0x00, 0x40, 0x00, 0x40, 0x11,
+                     0xb8, 0x61, 0xc0, 0xa8, 0x00, 0x01, 0xc0, 0xa8, 0x00, 0xc7};
+    const struct {
+        const char* what;
+        Bytes file;
+        uint64_t start, length;
+        const char* line;
+    } cases[] = {
+        {"uImage", Cat({uimage, Bytes(100, 0x33)}), 0, 64,
+         "CRC-32/ISO-HDLC (0x04c11db7) of [0x0...0x3f] with its own field at 0x4 taken as zeros, big-endian"},
+        {"GPT", Cat({Bytes(512, 0), gpt, Bytes(420, 0)}), 512, 92,
+         "CRC-32/ISO-HDLC (0x04c11db7) of [0x200...0x25b] with its own field at 0x210 taken as zeros, "
+         "little-endian"},
+        {"IPv4", Cat({Bytes(14, 0x11), ipv4, Text("payload")}), 14, 20,
+         "INTERNET-16/BE words (RFC 1071) of [0xe...0x21] with its own field at 0xe and 7 more places taken as "
+         "zeros, big-endian (could be chance: about 1 in 31)"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines = Find(c.file, c.start, c.length);
+        ASSERT_FALSE(lines.empty()) << c.what;
+        EXPECT_EQ(lines[0].substr(0, std::strlen(c.line)), c.line) << c.what << ": " << lines[0];
     }
 }
 
