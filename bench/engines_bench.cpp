@@ -47,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -387,9 +388,8 @@ int RunWorkbench(size_t size, int reps, size_t fileSize) {
         std::vector<std::string> keys;
         for (const Checksum& c : list) {
             if (!c.IsCrc()) continue;
-            const CrcPreset& p = CrcPresets[c.preset];
-            keys.push_back(std::to_string(p.width) + " " + std::to_string(std::strtoull(p.poly, nullptr, 16)) +
-                           (p.refin ? "r" : ""));
+            keys.push_back(std::to_string(c.crc.width) + " " + std::to_string(c.crc.poly) +
+                           (c.crc.refin ? "r" : ""));
         }
         std::sort(keys.begin(), keys.end());
         return static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
@@ -422,7 +422,7 @@ int RunWorkbench(size_t size, int reps, size_t fileSize) {
 
     auto identify = [&](const ReadValue& v) {
         return MedianSeconds(reps, [&] {
-            CChecksumPass pass(CandidatesFor(v), size, v.Bytes());
+            CChecksumPass pass(CandidatesFor(v), size, 8);
             FeedPass(pass, data, size);
             sink += pass.Value(0, 0);
         });
@@ -482,6 +482,38 @@ int RunWorkbench(size_t size, int reps, size_t fileSize) {
     scanRow("200 random values of 4 and 8 bytes", random, size_t{1} << 20);
     const double wide = scanRow("Ctrl+F's values of 32 and 64 bits", stored, kChunk);
     std::printf("(Ctrl+F + the scan of the whole file) / Ctrl+I (32 bits): %.2f\n", (f + wide) / i32);
+
+    // Ctrl+F as it runs over a range in a file 8 times its size: the pass
+    // with every candidate (the CRCs without their final xor too), the scan
+    // of the whole file for the wide values, the places near the range.
+    {
+        std::vector<uint8_t> file;
+        file.reserve(8 * size);
+        for (int k = 0; k < 8; ++k) file.insert(file.end(), data.begin(), data.end());
+        const uint64_t at = 3 * static_cast<uint64_t>(size);
+        const std::vector<Checksum> candidates = FindCandidates(std::nullopt);
+        size_t wideValues = 0;
+        const double whole = row("Ctrl+F pass + whole-file scan (8x)", candidates, ", tail 8",
+                                 MedianSeconds(reps, [&] {
+                                     CChecksumPass pass(candidates, size, 8);
+                                     FeedPass(pass, data, size);
+                                     const std::vector<ScanValue> values = WideValues(pass);
+                                     wideValues = values.size();
+                                     const Surroundings s = SurroundingsIn(file.data(), file.size(), at, size,
+                                                                           values);
+                                     sink += FindStoredLines(pass, at, size, s).size();
+                                 }));
+        const double scanAlone = MedianSeconds(reps, [&] {
+            CValueScanner scanner(std::vector<ScanValue>(wideValues, ScanValue{0x1234567890abcdefull, 8}));
+            scanner.Update(file.data(), file.size());
+            sink += scanner.Hits().size();
+        });
+        std::printf("  of which the scan of %zu MiB for %zu values: %.3f ms, %.1f MB/s\n", file.size() >> 20,
+                    wideValues, scanAlone * 1e3, file.size() / scanAlone / 1e6);
+        std::printf(
+            "Ctrl+F with the whole file / Ctrl+I (32 bits): %.2f, / Ctrl+I (16 bits): %.2f (target at most 1.5)\n",
+            whole / i32, whole / i16);
+    }
 
     // Construction alone and FindStoredLines alone are far shorter: more runs.
     const int shortReps = std::max(reps, 101);

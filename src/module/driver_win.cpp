@@ -4,10 +4,12 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "common/module_state.h"
+#include "hashers/crc_params.h"
 #include "hashers/factory.h"
 #include "module/background.h"
 #include "module/hash_range.h"
@@ -87,8 +89,11 @@ void RunSteps(const sumvane::host::HostFileInfo& info) {
     questions.identify = [&info, &r, &evidence](HWND window, const std::vector<ReadValue>& readings) {
         return IdentifyInRange(window, info.path, r.start, r.length, evidence, readings);
     };
-    questions.find = [&info, &r, &evidence](HWND window) {
-        return FindInRange(window, info.path, r.start, r.length, evidence);
+    // The shown CRC<T> is a candidate of Ctrl+F too: it may be no catalogue CRC.
+    std::optional<CrcParameters> crcT;
+    if (mask & (1u << kCRCT)) crcT = CrcParametersFrom(CurrentSettings);
+    questions.find = [&info, &r, &evidence, crcT](HWND window) {
+        return FindInRange(window, info.path, r.start, r.length, evidence, crcT);
     };
     questions.useAsCrcT = [&key](const CrcParameters& crc) { return StoreCrcAsCrcT(key, crc); };
     // A range above 8192 bytes is refused as a sample rather than read again:

@@ -1,6 +1,7 @@
 #include "module/identify_run.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "module/hash_range.h"
 #include "module/input_file.h"
@@ -24,7 +25,7 @@ RangePass ReadAgain(HWND owner, const char* path, uint64_t start, uint64_t lengt
     };
 }
 
-// `n` (at most 64) bytes of `path` from `at`; fewer where the file ends first.
+// `n` (a few KiB at most) bytes of `path` from `at`; fewer where the file ends first.
 std::vector<uint8_t> ReadAt(const char* path, uint64_t at, uint64_t n) {
     CInputFile file(path, at, n);
     std::vector<uint8_t> out(static_cast<size_t>(n));
@@ -48,16 +49,35 @@ std::optional<std::vector<Answer>> IdentifyInRange(HWND owner, const char* path,
 }
 
 std::optional<std::vector<Answer>> FindInRange(HWND owner, const char* path, uint64_t start, uint64_t length,
-                                               const RangeEvidence& evidence) {
+                                               const RangeEvidence& evidence,
+                                               const std::optional<CrcParameters>& crcT) {
     const sumvane::FileFacts& facts = evidence.facts;
-    return FindOverEvidence(start, length, evidence, ReadAgain(owner, path, start, length, facts),
-                            [path, &facts](uint64_t from, uint64_t n) {
-                                return ReadSurroundings(path, from, n, facts);
-                            });
+    return FindOverEvidence(
+        start, length, evidence, ReadAgain(owner, path, start, length, facts),
+        [path, owner, &facts](uint64_t from, uint64_t n, const std::vector<ScanValue>& wide) {
+            return ReadSurroundings(path, from, n, facts, wide, owner);
+        },
+        crcT);
 }
 
+namespace {
+
+// Hands every byte of a pass to the scanner.
+class CScanFeeder : public CHasher {
+public:
+    explicit CScanFeeder(CValueScanner& scanner) : CHasher("scan"), scanner_(scanner) {}
+    void Update(const void* data, uint32_t length) override { scanner_.Update(data, length); }
+    void Finish() override {}
+
+private:
+    CValueScanner& scanner_;
+};
+
+}  // namespace
+
 std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, uint64_t length,
-                                             const sumvane::FileFacts& facts) {
+                                             const sumvane::FileFacts& facts, const std::vector<ScanValue>& wide,
+                                             HWND owner) {
     // The bytes around the range belong with it only while the file is the
     // results' own: its facts are asked before the reads and after them.
     const auto unchanged = [&] { return CInputFile(path, 0, 0).Facts() == facts; };
@@ -66,8 +86,9 @@ std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, u
     s.fileSize = facts.size;
     if (s.fileSize < start || s.fileSize - start < length) return std::nullopt;
     const uint64_t end = start + length;
-    const uint64_t before = std::min<uint64_t>(start, 8), after = std::min<uint64_t>(s.fileSize - end, 8);
-    const uint64_t edge = std::min<uint64_t>(s.fileSize, 64);
+    const uint64_t reach = kBesideBytes + kNearBytes;
+    const uint64_t before = std::min<uint64_t>(start, reach), after = std::min<uint64_t>(s.fileSize - end, reach);
+    const uint64_t edge = std::min<uint64_t>(s.fileSize, kNearBytes);
     s.before = ReadAt(path, start - before, before);
     s.after = ReadAt(path, end, after);
     s.head = ReadAt(path, 0, edge);
@@ -75,6 +96,21 @@ std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, u
     // A file cut while it was read.
     if (s.before.size() != before || s.after.size() != after || s.head.size() != edge || s.foot.size() != edge)
         return std::nullopt;
+    // The whole file, for the wide checksums: read in one pass, behind the
+    // progress dialog for a large file.
+    if (!wide.empty()) {
+        CValueScanner scanner(wide, kWideHitsPerValue);
+        HasherList feeders;
+        feeders.push_back(std::make_unique<CScanFeeder>(scanner));
+        CInputFile file(path, 0, s.fileSize);
+        if (file.Facts() != facts) return std::nullopt;
+        if (!HashRange(feeders, file, s.fileSize, owner)) {
+            s.cancelled = true;
+            return s;
+        }
+        s.scanned = wide;
+        s.wide = scanner.Hits();
+    }
     if (!unchanged()) return std::nullopt;
     return s;
 }

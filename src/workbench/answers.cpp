@@ -1,7 +1,14 @@
 #include "workbench/answers.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
 
 #include "common/range_text.h"
 #include "hashers/crc_bits.h"
@@ -70,44 +77,85 @@ std::vector<Checksum> CandidatesFor(const ReadValue& value) {
     return out;
 }
 
+namespace {
+
+// The bytes the value reads as: its field in the range's last bytes.
+std::string WhereTail(uint64_t start, uint64_t length, unsigned k) {
+    return " over " + MakeRangeText(start, length - k) + ", the range less its last " +
+           (k == 1 ? std::string("byte") : std::to_string(k) + " bytes") + ", which hold" + (k == 1 ? "s" : "") +
+           " it";
+}
+
+struct Ranked {
+    Answer answer;
+    unsigned width;
+    size_t order;
+};
+
+std::vector<Answer> SurestFirst(std::vector<Ranked> hits) {
+    std::stable_sort(hits.begin(), hits.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.answer.chance != b.answer.chance) return a.answer.chance < b.answer.chance;
+        if (a.width != b.width) return a.width > b.width;
+        return a.order < b.order;
+    });
+    std::vector<Answer> out;
+    for (Ranked& r : hits) out.push_back(std::move(r.answer));
+    return out;
+}
+
+}  // namespace
+
 std::vector<Answer> IdentifyLines(const ReadValue& value, const CChecksumPass& pass, uint64_t start,
                                   uint64_t length) {
     const std::vector<Checksum>& tried = pass.Checksums();
     const uint64_t v = value.Number();
     const unsigned bytes = value.Bytes();
     const uint64_t swapped = SwapBytes(v, bytes);
+    const double orders = swapped != v ? 2 : 1;
     const std::string echo = value.Echo() + " = ";
-    std::vector<Answer> lines;
+    std::vector<Ranked> hits;
+    // A checksum of 8 bytes and more of any data but a constant is as likely
+    // any of its values; a sum of sparse data is likely small. The search
+    // that made a line compared the value with every candidate of its field's
+    // size.
+    std::map<unsigned, double> ofField;
+    for (const Checksum& c : tried) ofField[BytesOf(c.width)] += orders;
+    const auto add = [&](std::string text, size_t i, uint64_t covered) {
+        Answer a = HitNaming(std::move(text), tried[i]);
+        a.chance = ChanceOf(ofField[BytesOf(tried[i].width)], tried[i].width, v, covered, !tried[i].IsCrc());
+        a.text += ChanceMark(a.chance);
+        hits.push_back({std::move(a), tried[i].width, hits.size()});
+    };
     for (size_t i = 0; i < tried.size(); ++i) {
         const uint64_t c = pass.Value(i, 0);
-        if (c == v) lines.push_back(HitNaming(echo + tried[i].name, tried[i]));
-        else if (swapped != v && c == swapped)
-            lines.push_back(HitNaming(echo + tried[i].name + ", bytes swapped", tried[i]));
+        if (c == v) add(echo + tried[i].name, i, length);
+        else if (swapped != v && c == swapped) add(echo + tried[i].name + ", bytes swapped", i, length);
     }
-    if (!lines.empty()) return lines;
 
-    // The range may end in the value itself: then it is the checksum of the
-    // range less those bytes.
-    if (pass.Tail() == bytes && length > bytes) {
-        const uint8_t* last = pass.LastBytes().data();
-        const uint64_t be = BigEndian(last, bytes), le = LittleEndian(last, bytes);
-        if (be == v || le == v) {
-            const std::string where = " over " + MakeRangeText(start, length - bytes) +
-                                      ", the range less its last " +
-                                      (bytes == 1 ? std::string("byte") : std::to_string(bytes) + " bytes") +
-                                      ", which hold" + (bytes == 1 ? "s" : "") + " it";
-            for (size_t i = 0; i < tried.size(); ++i) {
-                const uint64_t c = pass.Value(i, bytes);
-                if (c != be && c != le) continue;
-                std::string line = echo + tried[i].name;
-                if (c != v) line += ", bytes swapped";
-                line += where;
-                if (bytes > 1 && be != le) line += c == le ? " (little-endian)" : " (big-endian)";
-                lines.push_back(HitNaming(std::move(line), tried[i]));
-            }
-            if (!lines.empty()) return lines;
+    // The range may end in the value itself, in the field of the checksum's
+    // width (a value copied without its leading zeros is shorter): then it
+    // is the checksum of the range less those bytes. Tried beside the whole
+    // range, as a block that holds its own checksum may also match whole.
+    const std::vector<uint8_t>& last = pass.LastBytes();
+    for (size_t i = 0; i < tried.size(); ++i) {
+        const unsigned field = BytesOf(tried[i].width);
+        // The field, and the bytes as copied when they are more (zeros copied with it).
+        const unsigned fields[2] = {field, bytes > field ? bytes : 0u};
+        for (const unsigned k : fields) {
+            if (k == 0 || k > last.size() || length - k < field) continue;
+            const uint8_t* p = last.data() + last.size() - k;
+            const uint64_t be = BigEndian(p, k), le = LittleEndian(p, k);
+            if (be != v && le != v) continue;
+            const uint64_t c = pass.Value(i, k);
+            if (c != be && c != le) continue;
+            std::string line = echo + tried[i].name;
+            if (c != v) line += ", bytes swapped";
+            line += WhereTail(start, length, k);
+            if (k > 1 && be != le) line += c == le ? " (little-endian)" : " (big-endian)";
+            add(std::move(line), i, length - k);
         }
     }
+    if (!hits.empty()) return SurestFirst(std::move(hits));
     return {NothingOf(NoneLine(value, tried))};
 }
 
@@ -119,106 +167,345 @@ std::string UnreadableLine(const std::string& text) {
 
 std::string NoTextLine() { return "the clipboard holds no text"; }
 
+double EffectiveBits(unsigned width, uint64_t value, uint64_t covered, bool plainIsLikely) {
+    // A value can hold no more than the checksum's bits, nor than the bytes it
+    // was computed over (a sum of 2 bytes takes 511 values).
+    double bits = std::min<double>(width, 8.0 * static_cast<double>(covered));
+    if (!plainIsLikely) return bits;
+    // Fields of real files, and sums of sparse data, are mostly small
+    // numbers, flags and fill: a plain value is only as rare as the values
+    // at least as plain as it, counted in its field's bits. A sparse one (at
+    // most an eighth of those bits set, or clear) counts as the values with
+    // at most as many one bits (or zero bits); any value as the values
+    // nearer to 0 than it (addresses, sizes and counts fill the low bits), and
+    // as near to -1 as to 0 from 16 bits up (offsets and deltas are signed).
+    // A random value keeps about its width.
+    const unsigned field = 8 * ((width + 7) / 8);
+    const uint64_t mask = WidthMask(field);
+    const unsigned ones = static_cast<unsigned>(std::popcount(value & mask));
+    const unsigned plain = std::min(ones, field - ones);
+    if (8 * plain <= field) {
+        double count = 0, choose = 1;
+        for (unsigned i = 0; i <= plain; ++i) {
+            count += choose;
+            choose = choose * (field - i) / (i + 1);
+        }
+        bits = std::min(bits, std::log2(2 * count));  // as few ones, or as few zeros
+    }
+    // Nearer to 0, or from 16 bits up nearer to -1 (offsets and deltas are
+    // signed): the 2^b values below its highest bit b on each side.
+    const bool signedToo = field >= 16;
+    const uint64_t low = signedToo ? std::min(value & mask, ~value & mask) : value & mask;
+    bits = std::min<double>(bits, (low ? BitsNeeded(low) : 0) + (signedToo ? 1 : 0));
+    return bits;
+}
+
+double ChanceOf(double comparisons, unsigned width, uint64_t value, uint64_t covered, bool plainIsLikely) {
+    return comparisons * std::exp2(-EffectiveBits(width, value, covered, plainIsLikely));
+}
+
+std::string ChanceMark(double chance) {
+    if (!(chance > 1e-3)) return {};
+    double n = 1 / chance;
+    if (n >= 100) {
+        double scale = 1;
+        while (n >= 100) {
+            n /= 10;
+            scale *= 10;
+        }
+        n = std::round(n) * scale;
+    } else {
+        n = std::max(1.0, std::round(n));
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", n);
+    return std::string(" (could be chance: about 1 in ") + text + ")";
+}
+
+std::vector<Checksum> FindCandidates(const std::optional<CrcParameters>& crcT) {
+    std::vector<Checksum> list = AllChecksums();
+    list.insert(list.end(), WithoutFinalXor().begin(), WithoutFinalXor().end());
+    if (crcT) {
+        const Checksum own = CustomCrc("the CRC<T> result's CRC", *crcT);
+        const bool known = std::any_of(list.begin(), list.end(), [&](const Checksum& c) {
+            return c.IsCrc() && c.crc.width == own.crc.width && c.crc.poly == own.crc.poly &&
+                   c.crc.init == own.crc.init && c.crc.xorout == own.crc.xorout && c.crc.refin == own.crc.refin &&
+                   c.crc.refout == own.crc.refout;
+        });
+        if (!known) list.push_back(own);
+    }
+    return list;
+}
+
 namespace {
 
-enum class Place { kLast, kAfter, kBefore, kHead, kFoot };
+// CRCs of 32 bits and more and ADLER-32: rare enough by chance to be looked
+// for in the whole file.
+bool SearchedEverywhere(const Checksum& c) { return c.width >= 32 && (c.IsCrc() || c.name == "ADLER-32"); }
 
-struct Hit {
-    uint64_t distance;
-    unsigned width;
-    Place place;
-    size_t order;  // of discovery, to keep ties stable
-    Answer answer;
-};
+enum class Place { kOwn, kLast, kAfter, kBefore, kNear, kEdge, kFile };
 
-std::string PlaceText(Place place, unsigned less, unsigned bytes) {
+std::string PlaceText(Place place, unsigned less, unsigned bytes, uint64_t gap) {
     switch (place) {
     case Place::kLast:
         if (less == bytes)
             return bytes == 1 ? "the range's last byte" : "the range's last " + std::to_string(bytes) + " bytes";
         return "in the range's last " + std::to_string(less) + " bytes";
-    case Place::kAfter: return "right after the range";
-    case Place::kBefore: return "right before the range";
-    case Place::kHead: return "in the file's first 64 bytes";
-    case Place::kFoot: return "in the file's last 64 bytes";
+    case Place::kAfter:
+        return gap == 0 ? "right after the range"
+                        : std::to_string(gap) + (gap == 1 ? " byte" : " bytes") + " after the range";
+    case Place::kBefore:
+        return gap == 0 ? "right before the range"
+                        : std::to_string(gap) + (gap == 1 ? " byte" : " bytes") + " before the range";
+    case Place::kNear: return "within 4 KiB of the range or of the file's ends";
+    case Place::kEdge: return "in the file's first or last 64 bytes";
+    case Place::kFile: return "in the file";
+    case Place::kOwn: return {};
     }
     return {};
 }
 
+struct Hit {
+    size_t checksum;
+    unsigned less;
+    uint64_t offset;
+    uint64_t distance;
+    Place place;
+    bool bigEndian;
+    double chance;
+    std::optional<uint64_t> value;  // the value found, when not the checksum's over the bytes covered
+};
+
+bool AllEqual(const uint8_t* p, unsigned n) {
+    return std::all_of(p, p + n, [p](uint8_t b) { return b == p[0]; });
+}
+
 }  // namespace
 
+std::vector<ScanValue> WideValues(const CChecksumPass& pass) {
+    std::vector<ScanValue> out;
+    for (size_t i = 0; i < pass.Checksums().size(); ++i) {
+        const Checksum& c = pass.Checksums()[i];
+        const unsigned n = BytesOf(c.width);
+        if (!SearchedEverywhere(c) || (n != 4 && n != 8)) continue;
+        const ScanValue v{pass.Value(i, 0), n};
+        const bool known = std::any_of(out.begin(), out.end(),
+                                       [&](const ScanValue& o) { return o.value == v.value && o.bytes == n; });
+        if (!known) out.push_back(v);
+    }
+    return out;
+}
+
+Surroundings SurroundingsIn(const uint8_t* file, uint64_t size, uint64_t start, uint64_t length,
+                            const std::vector<ScanValue>& wide) {
+    Surroundings s;
+    s.fileSize = size;
+    const uint64_t end = start + length, reach = kBesideBytes + kNearBytes;
+    s.before.assign(file + start - std::min(start, reach), file + start);
+    s.after.assign(file + end, file + end + std::min(size - end, reach));
+    s.head.assign(file, file + std::min(size, kNearBytes));
+    s.foot.assign(file + size - std::min(size, kNearBytes), file + size);
+    CValueScanner scanner(wide, kWideHitsPerValue);
+    scanner.Update(file, static_cast<size_t>(size));
+    s.scanned = wide;
+    s.wide = scanner.Hits();
+    return s;
+}
+
 std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, uint64_t length,
-                                    const Surroundings& around) {
+                                    const Surroundings& around, const std::vector<uint8_t>* rangeBytes) {
     const std::vector<Checksum>& all = pass.Checksums();
     const uint64_t end = start + length;
     std::vector<Hit> hits;
+    // Comparisons made by each search, by where it looked and the field's
+    // bytes: a hit's odds are those of the search that made it.
+    std::map<std::pair<Place, unsigned>, double> compared;
+    unsigned tailMax = 0;
 
     for (size_t i = 0; i < all.size(); ++i) {
-        const unsigned width = all[i].width;
-        const unsigned bytes = BytesOf(width);
-        const bool narrow = width <= 8;
+        const Checksum& cs = all[i];
+        const unsigned bytes = BytesOf(cs.width);
+        const double orders = bytes > 1 ? 2 : 1;
+        const bool everywhere = SearchedEverywhere(cs);
+        const bool sum32 = cs.width >= 32 && !everywhere;
+        // A range that ends in this CRC's own codeword gives its residue over
+        // the whole range, a constant found at every field that holds it.
+        bool codeword = false;
+        if (cs.IsCrc() && cs.width % 8 == 0 && bytes <= pass.Tail() && length >= 2ull * bytes) {
+            const uint8_t* p = pass.LastBytes().data() + pass.LastBytes().size() - bytes;
+            const uint64_t c = pass.Value(i, bytes);
+            codeword = c == BigEndian(p, bytes) || c == LittleEndian(p, bytes);
+        }
         for (unsigned less = 0; less <= pass.Tail(); ++less) {
-            if (less >= length) break;
+            // A remainder shorter than the checksum's field is no block it covers.
+            if (less > 0 && (less >= length || length - less < bytes)) break;
+            if (less == 0 && codeword) continue;
+            if (less > 0) tailMax = std::max(tailMax, less);
+            const uint64_t covered = length - less;
+            // Over a constant block every checksum is the constant input's:
+            // zeros and 0xFF say nothing, another byte nothing where the
+            // place is constant too.
+            const bool constant = pass.ConstantPrefix() >= covered;
+            if (constant && (pass.FirstByte() == 0 || pass.FirstByte() == 0xFF)) continue;
             const uint64_t c = pass.Value(i, less);
-            const std::string head = all[i].name + " of " + MakeRangeText(start, length - less) + " at ";
-            const auto check = [&](const uint8_t* p, uint64_t offset, Place place, uint64_t distance) {
+            std::set<uint64_t> seen;
+            const auto check = [&](const uint8_t* p, uint64_t at, Place place, uint64_t distance) {
+                if (!seen.insert(at).second) return;
+                compared[{place, bytes}] += orders;
+                if (constant && AllEqual(p, bytes)) return;
                 const uint64_t be = BigEndian(p, bytes), le = LittleEndian(p, bytes);
                 if (be != c && le != c) return;
-                std::string line = head + Hex(offset);
-                if (bytes > 1 && be != le) line += be == c ? ", big-endian" : ", little-endian";
-                line += " (" + PlaceText(place, less, bytes) + ")";
-                if (narrow) line += " (8 bits: could be chance)";
-                Answer hit = HitNaming(std::move(line), all[i]);
-                hit.stored = StoredValue{c, width, length - less};
-                hits.push_back({distance, width, place, hits.size(), std::move(hit)});
+                hits.push_back({i, less, at, distance, place, be == c && be != le, 0, std::nullopt});
             };
-            // In the range's own last bytes, after the bytes it covers.
-            if (less >= bytes && (!narrow || less == 1)) {
-                const size_t at = pass.LastBytes().size() - less;
-                check(pass.LastBytes().data() + at, end - less, Place::kLast, 0);
+            // Where the range's bytes are covered, no checksum of them lies.
+            const auto outside = [&](uint64_t at) { return at >= end || at + bytes <= start; };
+            if (less > 0) {
+                // In the range's own last bytes, after the bytes it covers.
+                if (less >= bytes && (cs.width > 8 || less == 1)) {
+                    const size_t at = pass.LastBytes().size() - less;
+                    check(pass.LastBytes().data() + at, end - less, Place::kLast, 0);
+                }
+                continue;
             }
-            if (less != 0) continue;
-            if (around.after.size() >= bytes) check(around.after.data(), end, Place::kAfter, 0);
-            if (narrow) continue;
-            if (around.before.size() >= bytes)
-                check(around.before.data() + around.before.size() - bytes, start - bytes, Place::kBefore, 0);
-            // The file's first and last bytes, where the checksum would not
-            // lie in the bytes it covers and no other place already looked.
-            const auto scan = [&](const std::vector<uint8_t>& block, uint64_t base, Place place) {
-                for (size_t j = 0; j + bytes <= block.size(); ++j) {
+            const uint64_t gaps = cs.width <= 8 ? 0 : kBesideBytes;
+            for (uint64_t g = 0; g <= gaps; ++g) {
+                if (around.after.size() >= g + bytes) check(around.after.data() + g, end + g, Place::kAfter, g);
+            }
+            if (cs.width > 8) {
+                for (uint64_t g = 0; g <= gaps; ++g) {
+                    if (around.before.size() < g + bytes) break;
+                    check(around.before.data() + around.before.size() - g - bytes, start - g - bytes,
+                          Place::kBefore, g);
+                }
+            }
+            const auto scan = [&](const std::vector<uint8_t>& block, uint64_t base, uint64_t from, uint64_t to,
+                                  Place place) {
+                for (uint64_t j = from; j + bytes <= std::min<uint64_t>(block.size(), to); ++j) {
                     const uint64_t at = base + j;
-                    if (at + bytes > start && at < end) continue;
-                    if (at == end || at + bytes == start) continue;
-                    if (place == Place::kFoot && at + bytes <= around.head.size()) continue;
+                    if (!outside(at)) continue;
                     const uint64_t distance = at >= end ? at - end : start - (at + bytes);
                     check(block.data() + j, at, place, distance);
                 }
             };
-            scan(around.head, 0, Place::kHead);
-            scan(around.foot, around.fileSize - around.foot.size(), Place::kFoot);
+            if (sum32 && length >= kNearFrom) {
+                const uint64_t reach = kBesideBytes + kNearBytes;
+                scan(around.after, end, 0, reach, Place::kNear);
+                scan(around.before, start - around.before.size(), 0, reach, Place::kNear);
+                scan(around.head, 0, 0, kNearBytes, Place::kNear);
+                scan(around.foot, around.fileSize - around.foot.size(), 0, kNearBytes, Place::kNear);
+            } else if (sum32) {
+                scan(around.head, 0, 0, kEdgeBytes, Place::kEdge);
+                const uint64_t footFrom = around.foot.size() - std::min<uint64_t>(around.foot.size(), kEdgeBytes);
+                scan(around.foot, around.fileSize - around.foot.size(), footFrom, around.foot.size(),
+                     Place::kEdge);
+            }
+            // A header that holds a checksum of itself, with its own field as zeros.
+            if (rangeBytes && rangeBytes->size() == length && length <= kOwnFieldMax && length >= 2ull * bytes &&
+                !constant) {
+                const uint8_t* r = rangeBytes->data();
+                const std::vector<uint64_t> zeroed = WithFieldZeroed(cs, r, static_cast<size_t>(length), bytes, c);
+                for (size_t at = 0; at < zeroed.size(); ++at) {
+                    compared[{Place::kOwn, bytes}] += orders;
+                    const uint64_t be = BigEndian(r + at, bytes), le = LittleEndian(r + at, bytes);
+                    if (be != zeroed[at] && le != zeroed[at]) continue;
+                    hits.push_back(
+                        {i, less, start + at, 0, Place::kOwn, be == zeroed[at] && be != le, 0, zeroed[at]});
+                }
+            }
+            if (everywhere && (bytes == 4 || bytes == 8)) {
+                const uint64_t places = around.fileSize >= length + bytes ? around.fileSize - length - bytes + 1
+                                                                          : 0;
+                compared[{Place::kFile, bytes}] += orders * static_cast<double>(places);
+                for (const ScanHit& h : around.wide) {
+                    const ScanValue& found = around.scanned[h.value];
+                    if (found.bytes != bytes || found.value != c || seen.count(h.offset) || !outside(h.offset))
+                        continue;
+                    const uint64_t le = h.order == ByteOrder::Little ? c : SwapBytes(c, bytes);
+                    if (constant && le == (le & 0xFF) * (WidthMask(8 * bytes) / 0xFF)) continue;
+                    const uint64_t distance = h.offset >= end ? h.offset - end : start - (h.offset + bytes);
+                    seen.insert(h.offset);
+                    hits.push_back(
+                        {i, less, h.offset, distance, Place::kFile, h.order == ByteOrder::Big, 0, std::nullopt});
+                }
+            }
         }
     }
 
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-        // Nearest first; at one distance the wider checksum, which chance
-        // matches less often.
+    // Odds, then one line per checksum and value, its surest place first.
+    for (Hit& h : hits) {
+        const Checksum& cs = all[h.checksum];
+        h.chance = ChanceOf(compared[{h.place, BytesOf(cs.width)}], cs.width,
+                            h.value.value_or(pass.Value(h.checksum, h.less)), length - h.less, true);
+    }
+    // A value chance alone would give once or more is no answer, but for a
+    // full-width value found far off in a large file: the odds say what it is
+    // worth, and a ZIP or GPT keeps its CRCs so.
+    hits.erase(std::remove_if(hits.begin(), hits.end(),
+                              [&](const Hit& h) {
+                                  const Checksum& cs = all[h.checksum];
+                                  return h.chance >= 1 && !(h.place == Place::kFile && !h.value &&
+                                                            EffectiveBits(cs.width, pass.Value(h.checksum, h.less),
+                                                                          length - h.less, true) >= cs.width);
+                              }),
+               hits.end());
+    std::stable_sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
+        if (a.chance != b.chance) return a.chance < b.chance;
         if (a.distance != b.distance) return a.distance < b.distance;
-        if (a.width != b.width) return a.width > b.width;
+        if (all[a.checksum].width != all[b.checksum].width) return all[a.checksum].width > all[b.checksum].width;
         return a.place < b.place;
     });
     std::vector<Answer> lines;
-    for (size_t i = 0; i < hits.size() && i < kMaxFoundLines; ++i) lines.push_back(std::move(hits[i].answer));
-    if (hits.size() > kMaxFoundLines)
-        lines.push_back(NoteAnswer(std::to_string(hits.size() - kMaxFoundLines) + " more places not shown"));
+    std::map<std::tuple<size_t, unsigned, bool>, size_t> lineOf;  // (checksum, less, own field) -> line
+    std::vector<size_t> morePlaces;
+    std::vector<std::string> ends;
+    for (const Hit& h : hits) {
+        const auto key = std::make_tuple(h.checksum, h.less, h.place == Place::kOwn);
+        const auto known = lineOf.find(key);
+        if (known != lineOf.end()) {
+            ++morePlaces[known->second];
+            continue;
+        }
+        const Checksum& cs = all[h.checksum];
+        const unsigned bytes = BytesOf(cs.width);
+        lineOf[key] = lines.size();
+        const bool own = h.place == Place::kOwn;
+        Answer a = HitNaming(cs.name + " of " + MakeRangeText(start, length - h.less) +
+                                 (own ? " with its own field at " : " at ") + Hex(h.offset),
+                             cs);
+        a.chance = h.chance;
+        if (!own)
+            a.stored = StoredValue{h.value.value_or(pass.Value(h.checksum, h.less)), cs.width, length - h.less};
+        std::string tail = own ? " taken as zeros" : "";
+        if (bytes > 1) tail += h.bigEndian ? ", big-endian" : ", little-endian";
+        if (!own) tail += " (" + PlaceText(h.place, h.less, bytes, h.distance) + ")";
+        tail += ChanceMark(h.chance);
+        ends.push_back(std::move(tail));
+        morePlaces.push_back(0);
+        lines.push_back(std::move(a));
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (morePlaces[k])
+            lines[k].text += " and " + std::to_string(morePlaces[k]) +
+                             (morePlaces[k] == 1 ? " more place" : " more places");
+        lines[k].text += ends[k];
+    }
+    const size_t total = lines.size();
+    if (total > kMaxFoundLines) {
+        lines.resize(kMaxFoundLines);
+        lines.push_back(NoteAnswer(std::to_string(total - kMaxFoundLines) + " more places not shown"));
+    }
     if (lines.empty()) {
         const size_t crcs = static_cast<size_t>(
             std::count_if(all.begin(), all.end(), [](const Checksum& c) { return c.IsCrc(); }));
-        lines.push_back(
-            NothingOf("no stored checksum: " + Count(crcs, "CRC", "CRCs") + " and " +
-                      Count(all.size() - crcs, "checksum", "checksums") + " of " + MakeRangeText(start, length) +
-                      " and of it less its last 1 to " + std::to_string(pass.Tail()) +
-                      " bytes, looked for right after the range, in its last bytes, right before it and in "
-                      "the file's first and last 64 bytes"));
+        std::string less;
+        if (tailMax == 1) less = " and of it less its last 1 byte";
+        else if (tailMax > 1) less = " and of it less its last 1 to " + std::to_string(tailMax) + " bytes";
+        lines.push_back(NothingOf("no stored checksum: " + Count(crcs, "CRC", "CRCs") + " and " +
+                                  Count(all.size() - crcs, "checksum", "checksums") + " of " +
+                                  MakeRangeText(start, length) + less +
+                                  ", looked for in its last bytes, up to 8 bytes beside it, within 4 KiB of it "
+                                  "and of the file's ends (32-bit sums) and in the whole file (CRCs of 32 bits "
+                                  "and more and ADLER-32)"));
     }
     return lines;
 }
@@ -280,22 +567,11 @@ std::optional<std::string> CrcFamilyName(const CrcParameters& crc) {
 
 std::string CrcName(const CrcParameters& crc) { return CrcFamilyName(crc).value_or(ParametersText(crc)); }
 
-CrcParameters PresetParameters(size_t presetRow) {
-    const CrcPreset& p = CrcPresets[presetRow];
-    const uint64_t mask = WidthMask(p.width);
-    CrcParameters c;
-    c.width = p.width;
-    c.poly = std::strtoull(p.poly, nullptr, 16) & mask;
-    c.init = std::strtoull(p.init, nullptr, 16) & mask;
-    c.xorout = std::strtoull(p.xorout, nullptr, 16) & mask;
-    c.refin = p.refin;
-    c.refout = p.refout;
-    return c;
-}
+CrcParameters PresetParameters(size_t presetRow) { return AllChecksums()[presetRow].crc; }
 
 Answer HitNaming(std::string text, const Checksum& named) {
     Answer a{std::move(text), AnswerKind::kHit, 0, std::nullopt, named.preset, std::nullopt};
-    if (named.IsCrc()) a.crc = PresetParameters(static_cast<size_t>(named.preset));
+    if (named.IsCrc()) a.crc = named.crc;
     return a;
 }
 

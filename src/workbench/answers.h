@@ -10,6 +10,7 @@
 #include "workbench/answer.h"
 #include "workbench/checksum_pass.h"
 #include "workbench/clipboard_value.h"
+#include "workbench/value_scan.h"
 
 namespace sumvane::workbench {
 
@@ -19,8 +20,8 @@ namespace sumvane::workbench {
 // of that width. Nothing for a value longer than 64 bits.
 std::vector<Checksum> CandidatesFor(const ReadValue& value);
 
-// Ctrl+I over a pass built from CandidatesFor(value) with the tail
-// value.Bytes(), over the range [start, start + length):
+// Ctrl+I over a pass built from CandidatesFor(value) with the tail 8, over
+// the range [start, start + length), surest first, each with its odds:
 //   "0x906e = CRC-16/IBM-SDLC (0x1021)"           a checksum of the range is the value
 //   "0x6e90 = SUM-16/BE words, bytes swapped"     ... with the value's bytes in reverse order
 //   "0x8b33c821 = CRC-32/ISO-HDLC (0x04c11db7) over [0x0...0xfffb], the range less its last
@@ -34,25 +35,68 @@ std::vector<Answer> IdentifyLines(const ReadValue& value, const CChecksumPass& p
 std::string UnreadableLine(const std::string& text);
 std::string NoTextLine();
 
-// What Ctrl+F reads of the file besides the range: up to 8 bytes right
-// before and right after it, and the file's first and last 64 bytes (fewer
-// where the file is shorter).
+// Where Ctrl+F looks besides the range's own last bytes: up to 8 bytes
+// beside the range for every checksum, and farther for the wider ones, whose
+// chance hits are rarer (see docs/features.md for the places and their odds).
+inline constexpr uint64_t kBesideBytes = 8;
+inline constexpr uint64_t kNearBytes = 4096;  // 32-bit sums of ranges of kNearFrom bytes and more
+inline constexpr uint64_t kNearFrom = 256;
+inline constexpr uint64_t kEdgeBytes = 64;  // 32-bit sums of shorter ranges: the file's first and last bytes
+
+// What Ctrl+F reads of the file besides the range (fewer bytes where the file
+// is shorter): up to kBesideBytes + kNearBytes right before and right after
+// it, the file's first and last kNearBytes, and every place in the whole file
+// that holds one of WideValues() of the pass (at most kWideHitsPerValue each).
 struct Surroundings {
     uint64_t fileSize = 0;
-    std::vector<uint8_t> before;  // ends at the range's first byte
-    std::vector<uint8_t> after;   // starts right after the range's last byte
-    std::vector<uint8_t> head;    // from offset 0
-    std::vector<uint8_t> foot;    // ends at the file's end
+    std::vector<uint8_t> before;     // ends at the range's first byte
+    std::vector<uint8_t> after;      // starts right after the range's last byte
+    std::vector<uint8_t> head;       // from offset 0
+    std::vector<uint8_t> foot;       // ends at the file's end
+    std::vector<ScanValue> scanned;  // the values the whole file was searched for
+    std::vector<ScanHit> wide;       // their places
+    bool cancelled = false;          // the user cancelled the whole file's search
 };
 
-// Ctrl+F over a pass built from AllChecksums() with the tail 8: every place
-// where a checksum of the range, or of the range less its last 1 to 8 bytes,
-// is stored in either byte order (see docs/features.md for the places), one
-// line each, nearest first, at most kMaxFoundLines and then one line that
-// counts the rest; one line that says what was searched when nothing is found.
+// The checksums Ctrl+F computes: AllChecksums(), then WithoutFinalXor(),
+// then the shown CRC<T> when it is none of these.
+std::vector<Checksum> FindCandidates(const std::optional<CrcParameters>& crcT);
+
+// The values the whole file is searched for (in both byte orders): each CRC
+// of 32 bits and more and ADLER-32 over the whole range, those of 4 and 8
+// bytes (CRC-40/GSM is looked for beside the range only).
+std::vector<ScanValue> WideValues(const CChecksumPass& pass);
+inline constexpr size_t kWideHitsPerValue = 256;
+
+// The surroundings of [start, start + length) in `file` of `size` bytes,
+// as ReadSurroundings gives them from a file on disk.
+Surroundings SurroundingsIn(const uint8_t* file, uint64_t size, uint64_t start, uint64_t length,
+                            const std::vector<ScanValue>& wide);
+
+// Ctrl+F over a pass built from FindCandidates() with the tail 8: every
+// place where a checksum of the range, or of the range less its last 1 to 8
+// bytes, is stored in either byte order, one line per checksum and value
+// (its other places counted), surest first, at most kMaxFoundLines and then
+// one line that counts the rest; one line that says what was searched when
+// nothing is found. A value chance alone would give once or more is no line.
+// With `rangeBytes` (the range's own bytes) and a range of at most
+// kOwnFieldMax bytes, every place inside it is also tried as the checksum's
+// own field, the checksum taken with that field as zeros (a header's CRC of
+// itself): "... of [0x0...0x3f] with its own field at 0x4 taken as zeros".
 inline constexpr size_t kMaxFoundLines = 16;
+inline constexpr uint64_t kOwnFieldMax = 512;
 std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, uint64_t length,
-                                    const Surroundings& around);
+                                    const Surroundings& around, const std::vector<uint8_t>* rangeBytes = nullptr);
+
+// The bits a match of `value` with a checksum `width` bits wide computed over
+// `covered` bytes is worth, and the expected number of chance matches of a
+// search that made `comparisons` such comparisons (see docs/features.md).
+// `plainIsLikely`: the compared values are fields of a file, or a sum, so
+// small and sparse values are common; not for a CRC's value against a given one.
+double EffectiveBits(unsigned width, uint64_t value, uint64_t covered, bool plainIsLikely);
+double ChanceOf(double comparisons, unsigned width, uint64_t value, uint64_t covered, bool plainIsLikely);
+// " (could be chance: about 1 in N)" for a chance above 1 in 1 000, else "".
+std::string ChanceMark(double chance);
 
 // A CRC in the catalogue's own notation, for "Copy model":
 // width=16 poly=0x1021 init=0x0000 refin=true refout=true xorout=0x0000

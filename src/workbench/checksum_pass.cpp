@@ -73,17 +73,99 @@ struct CChecksumPass::Engines {
     sumvane::checksum::CChecksumFamilies families;
 };
 
+namespace {
+
+CrcParameters ParametersOf(const CrcPreset& p) {
+    const uint64_t mask = WidthMask(p.width);
+    CrcParameters c;
+    c.width = p.width;
+    c.poly = Hex(p.poly) & mask;
+    c.init = Hex(p.init) & mask;
+    c.xorout = Hex(p.xorout) & mask;
+    c.refin = p.refin;
+    c.refout = p.refout;
+    return c;
+}
+
+bool SameCrc(const CrcParameters& a, const CrcParameters& b) {
+    return a.width == b.width && a.poly == b.poly && a.init == b.init && a.xorout == b.xorout &&
+           a.refin == b.refin && a.refout == b.refout;
+}
+
+}  // namespace
+
 const std::vector<Checksum>& AllChecksums() {
     static const std::vector<Checksum> all = [] {
         std::vector<Checksum> list;
         for (size_t i = 0; i < CrcPresetCount; ++i)
-            list.push_back({PresetListText(CrcPresets[i]), CrcPresets[i].width, static_cast<int>(i), -1});
+            list.push_back({PresetListText(CrcPresets[i]), CrcPresets[i].width, static_cast<int>(i), -1,
+                            ParametersOf(CrcPresets[i])});
         for (size_t f = 0; f < sumvane::checksum::kFamilyCount; ++f)
-            list.push_back({sumvane::checksum::kFamilies[f].name, sumvane::checksum::kFamilies[f].width, -1,
-                            static_cast<int>(f)});
+            list.push_back({sumvane::checksum::kFamilies[f].name,
+                            sumvane::checksum::kFamilies[f].width,
+                            -1,
+                            static_cast<int>(f),
+                            {}});
         return list;
     }();
     return all;
+}
+
+const std::vector<Checksum>& WithoutFinalXor() {
+    static const std::vector<Checksum> list = [] {
+        std::vector<Checksum> out;
+        for (const Checksum& c : AllChecksums()) {
+            if (!c.IsCrc() || c.width < 32) continue;
+            CrcParameters t = c.crc;
+            t.xorout ^= WidthMask(t.width);
+            const bool known = std::any_of(AllChecksums().begin(), AllChecksums().end(),
+                                           [&](const Checksum& o) { return o.IsCrc() && SameCrc(o.crc, t); });
+            if (known) continue;
+            out.push_back(CustomCrc(c.name + (c.crc.xorout ? ", without its final xor" : ", inverted"), t));
+        }
+        return out;
+    }();
+    return list;
+}
+
+Checksum CustomCrc(std::string name, const CrcParameters& crc) {
+    CrcParameters cut = crc;
+    const uint64_t mask = WidthMask(crc.width);
+    cut.poly &= mask;
+    cut.init &= mask;
+    cut.xorout &= mask;
+    return {std::move(name), crc.width, -1, -1, cut};
+}
+
+std::vector<uint64_t> WithFieldZeroed(const Checksum& c, const uint8_t* bytes, size_t size, unsigned field,
+                                      uint64_t whole) {
+    std::vector<uint64_t> out;
+    if (field == 0 || field > size) return out;
+    out.resize(size - field + 1);
+    if (!c.IsCrc()) {
+        std::vector<uint8_t> copy(bytes, bytes + size);
+        for (size_t p = 0; p < out.size(); ++p) {
+            std::fill(copy.begin() + static_cast<long>(p), copy.begin() + static_cast<long>(p + field), 0);
+            out[p] = sumvane::checksum::ChecksumOf(static_cast<size_t>(c.family), copy.data(), size);
+            std::copy(bytes + p, bytes + p + field, copy.begin() + static_cast<long>(p));
+        }
+        return out;
+    }
+    const CrcParameters& crc = c.crc;
+    const auto kernel = sumvane::crc::MakeKernel(crc.width, crc.poly, crc.refin);
+    const Modulus g{crc.width, crc.poly};
+    const uint64_t zeroByte = g.ZeroByte();
+    uint64_t after = 1;  // x^(8 k), k the zero bytes after the field
+    for (size_t p = out.size(); p-- > 0;) {
+        sumvane::crc::CrcPath ran;
+        const uint64_t reg = kernel->Update(kernel->FromModel(0), bytes + p, field,
+                                            sumvane::crc::CrcPath::Automatic, ran);
+        uint64_t d = g.Times(kernel->ToModel(reg), after);
+        if (crc.refout) d = Reflect(d, static_cast<int>(crc.width));
+        out[p] = whole ^ d;
+        after = g.Times(after, zeroByte);
+    }
+    return out;
 }
 
 CChecksumPass::CChecksumPass(std::vector<Checksum> checksums, uint64_t length, unsigned tail)
@@ -98,9 +180,8 @@ CChecksumPass::CChecksumPass(std::vector<Checksum> checksums, uint64_t length, u
             engines_->crcSlot.push_back(static_cast<size_t>(-1));
             continue;
         }
-        const CrcPreset& p = CrcPresets[c.preset];
-        const uint64_t mask = WidthMask(p.width);
-        const uint64_t poly = Hex(p.poly) & mask;
+        const CrcParameters& p = c.crc;
+        const uint64_t poly = p.poly;
         auto& regs = engines_->registers;
         const auto shared = std::find_if(regs.begin(), regs.end(), [&](const Engines::Register& r) {
             return r.width == p.width && r.poly == poly && r.refin == p.refin;
@@ -115,7 +196,7 @@ CChecksumPass::CChecksumPass(std::vector<Checksum> checksums, uint64_t length, u
             regs.push_back(std::move(r));
         }
         engines_->crcSlot.push_back(engines_->crcs.size());
-        engines_->crcs.push_back({slot, Hex(p.init) & mask, p.refout, Hex(p.xorout) & mask});
+        engines_->crcs.push_back({slot, p.init, p.refout, p.xorout});
     }
     if (length_ == 0) Snapshot(0);
 }
@@ -124,6 +205,12 @@ CChecksumPass::~CChecksumPass() = default;
 
 void CChecksumPass::Feed(const uint8_t* p, size_t n) {
     if (n == 0) return;
+    if (fed_ == 0) first_ = p[0];
+    if (constant_ == fed_) {
+        size_t same = 0;
+        while (same < n && p[same] == first_) ++same;
+        constant_ += same;
+    }
     sumvane::crc::CrcPath ran;
     for (Engines::Register& r : engines_->registers)
         r.reg = r.kernel->Update(r.reg, p, n, sumvane::crc::CrcPath::Automatic, ran);

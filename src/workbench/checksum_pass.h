@@ -14,18 +14,41 @@
 #include <string>
 #include <vector>
 
+#include "hashers/crc_params.h"
+
 namespace sumvane::workbench {
 
 struct Checksum {
     std::string name;    // "CRC-32/ISO-HDLC (0x04c11db7)", "ADLER-32"
     unsigned width = 0;  // bits of the value, 8..64
-    int preset = -1;     // the catalogue row of a CRC
-    int family = -1;     // the index of a checksum family
-    bool IsCrc() const { return preset >= 0; }
+    int preset = -1;     // the catalogue row of a CRC; -1 for a CRC outside it
+    int family = -1;     // the index of a checksum family; -1 for a CRC
+    CrcParameters crc;   // a CRC's parameters, cut to its width
+    bool IsCrc() const { return family < 0; }
 };
 
 // Every catalogue CRC in table order, then every checksum family.
 const std::vector<Checksum>& AllChecksums();
+
+// Every catalogue CRC of 32 bits and more once more with its xorout toggled,
+// as a CRC register stored without its final xor reads (ext4 keeps CRC-32C
+// so): "CRC-32/ISCSI (0x1edc6f41), without its final xor", or ", inverted"
+// for a CRC whose xorout is 0. One that equals another catalogue CRC is left
+// out (CRC-32/MPEG-2 inverted is CRC-32/BZIP2). They share the registers of
+// the CRCs they come from, so they cost a pass almost nothing.
+const std::vector<Checksum>& WithoutFinalXor();
+
+// Checksum `c` over the `size` bytes with the `field` bytes at each offset p
+// (0 .. size - field) taken as zeros, given its value `whole` over the bytes
+// as they are: where a header holds a checksum of itself. A CRC is linear,
+// so each is `whole` and the CRC from zero of those field bytes followed by
+// the zeros after them: one product per offset. A family is computed again
+// at each offset (time size^2: meant for headers).
+std::vector<uint64_t> WithFieldZeroed(const Checksum& c, const uint8_t* bytes, size_t size, unsigned field,
+                                      uint64_t whole);
+
+// A CRC outside the catalogue, by its parameters, named `name`.
+Checksum CustomCrc(std::string name, const CrcParameters& crc);
 
 class CChecksumPass {
 public:
@@ -48,6 +71,10 @@ public:
     uint64_t Value(size_t i, unsigned less) const { return values_[less][i]; }
     // The range's last min(Tail(), length) bytes.
     const std::vector<uint8_t>& LastBytes() const { return last_; }
+    // How many of the range's first bytes equal its first byte (the whole
+    // length for a constant range), and that byte. Complete only.
+    uint64_t ConstantPrefix() const { return constant_; }
+    uint8_t FirstByte() const { return first_; }
 
 private:
     struct Engines;
@@ -61,6 +88,8 @@ private:
     std::unique_ptr<Engines> engines_;
     std::vector<std::vector<uint64_t>> values_;  // [less][checksum]
     std::vector<uint8_t> last_;
+    uint64_t constant_ = 0;
+    uint8_t first_ = 0;
 };
 
 }  // namespace sumvane::workbench

@@ -127,7 +127,7 @@ std::optional<std::vector<Answer>> IdentifyOverEvidence(const std::vector<ReadVa
             passes.push_back(std::make_unique<CChecksumPass>(std::vector<Checksum>{}, 0, 0));
             continue;
         }
-        passes.push_back(std::make_unique<CChecksumPass>(std::move(candidates), covered, value.Bytes()));
+        passes.push_back(std::make_unique<CChecksumPass>(std::move(candidates), covered, 8));
         fed.push_back(passes.back().get());
     }
     if (!fed.empty()) {
@@ -137,32 +137,44 @@ std::optional<std::vector<Answer>> IdentifyOverEvidence(const std::vector<ReadVa
         case EvidencePassEnd::kComplete: break;
         }
     }
-    // The hits of every reading, each with its note; with none, what each tried.
+    // The hits of every reading, each with its note; with none, what each
+    // tried. Every reading tried is one more search for a chance hit, so a
+    // hit's odds count them all, and the note stands before the odds' mark.
+    const double tries = static_cast<double>(std::max<size_t>(fed.size(), 1));
     std::vector<Answer> hits, nothing;
     for (size_t i = 0; i < readings.size(); ++i) {
         const bool read = passes[i]->Checksums().size() > 0;
         for (Answer& a : IdentifyLines(readings[i], *passes[i], start, read ? covered : 0)) {
-            a.text = WithNote(a.text, readings[i]);
+            const std::string mark = ChanceMark(a.chance);
+            if (!mark.empty() && a.text.size() >= mark.size() &&
+                a.text.compare(a.text.size() - mark.size(), mark.size(), mark) == 0)
+                a.text.resize(a.text.size() - mark.size());
+            if (a.kind == AnswerKind::kHit) a.chance *= tries;
+            a.text = WithNote(a.text, readings[i]) + ChanceMark(a.chance);
             (a.kind == AnswerKind::kHit ? hits : nothing).push_back(std::move(a));
         }
     }
-    return hits.empty() ? nothing : hits;
+    if (hits.empty()) return nothing;
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const Answer& a, const Answer& b) { return a.chance < b.chance; });
+    return hits;
 }
 
 std::optional<std::vector<Answer>> FindOverEvidence(uint64_t start, uint64_t length, const RangeEvidence& evidence,
-                                                    const RangePass& rangePass,
-                                                    const SurroundingsRead& readAround) {
+                                                    const RangePass& rangePass, const SurroundingsRead& readAround,
+                                                    const std::optional<CrcParameters>& crcT) {
     const uint64_t covered = EvidenceLength(evidence, length);
     if (covered == 0) return std::vector<Answer>{NoteAnswer(EmptyRangeLine())};
-    CChecksumPass pass(AllChecksums(), covered, 8);
+    CChecksumPass pass(FindCandidates(crcT), covered, 8);
     switch (FeedFromEvidence(pass, evidence, rangePass)) {
     case EvidencePassEnd::kCancelled: return std::nullopt;
     case EvidencePassEnd::kChanged: return std::vector<Answer>{NoteAnswer(FileChangedNote())};
     case EvidencePassEnd::kComplete: break;
     }
-    const std::optional<Surroundings> around = readAround(start, covered);
+    const std::optional<Surroundings> around = readAround(start, covered, WideValues(pass));
     if (!around) return std::vector<Answer>{NoteAnswer(FileChangedNote())};
-    return FindStoredLines(pass, start, covered, *around);
+    if (around->cancelled) return std::nullopt;
+    return FindStoredLines(pass, start, covered, *around, evidence.kept ? &evidence.bytes : nullptr);
 }
 
 std::string FileChangedNote() { return "the file changed since these results; run the module again"; }

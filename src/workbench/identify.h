@@ -91,18 +91,21 @@ std::optional<std::vector<Answer>> IdentifyOverEvidence(const std::vector<ReadVa
                                                         const RangePass& rangePass);
 
 // What Ctrl+F reads of the file around [start, start + length) once the pass
-// is done; nothing when the file is now too short to hold the range. Throws
-// what the reading throws.
-using SurroundingsRead = std::function<std::optional<Surroundings>(uint64_t start, uint64_t length)>;
+// is done, the whole file searched for `wide`; nothing when the file is now
+// too short to hold the range, `cancelled` set when the user cancelled the
+// search. Throws what the reading throws.
+using SurroundingsRead = std::function<std::optional<Surroundings>(uint64_t start, uint64_t length,
+                                                                   const std::vector<ScanValue>& wide)>;
 
-// Ctrl+F: every checksum of AllChecksums() over the bytes the results came
-// from, and of them less their last 1 to 8 bytes, then FindStoredLines over
-// the surroundings read afterwards. An empty range gives EmptyRangeLine()
-// without reading; a range that changed, or a file too short for it now,
-// FileChangedNote(); nothing when the pass was cancelled. Failures propagate.
+// Ctrl+F: every checksum of FindCandidates(crcT) over the bytes the results
+// came from, and of them less their last 1 to 8 bytes, then FindStoredLines
+// over the surroundings read afterwards. An empty range gives
+// EmptyRangeLine() without reading; a range that changed, or a file too
+// short for it now, FileChangedNote(); nothing when the pass or the search
+// was cancelled. Failures propagate.
 std::optional<std::vector<Answer>> FindOverEvidence(uint64_t start, uint64_t length, const RangeEvidence& evidence,
-                                                    const RangePass& rangePass,
-                                                    const SurroundingsRead& readAround);
+                                                    const RangePass& rangePass, const SurroundingsRead& readAround,
+                                                    const std::optional<CrcParameters>& crcT = std::nullopt);
 
 // The line when the bytes of the range are no longer those of the results.
 std::string FileChangedNote();

@@ -21,6 +21,10 @@ MASK_MD5_CRC32 = (1 << 2) | (1 << 7)
 MD5 = "25f9e794323b453885f5181f1b624d0b"
 CRC32 = "03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)"
 
+# A 16-bit value compared with the candidates of 16 bits, both byte orders:
+# its line is marked (docs/features.md, the odds).
+CHANCE_16 = " (could be chance: about 1 in 710)"
+
 
 def catalogue():
     return [r._asdict() for r in crc_catalogue.rows()]
@@ -121,9 +125,9 @@ class Identify(Base):
         iso_hdlc = rows["CRC-32/ISO-HDLC"]["check"]
         bzip2 = rows["CRC-32/BZIP2"]["check"]
         cases = [
-            ("0x%04x" % modbus, ["MATCH: 0x%04x = CRC-16/MODBUS (0x8005)" % modbus]),
+            ("0x%04x" % modbus, ["MATCH: 0x%04x = CRC-16/MODBUS (0x8005)%s" % (modbus, CHANCE_16)]),
             ("%02x %02x" % (modbus & 0xFF, modbus >> 8),
-             ["MATCH: 0x%02x%02x = CRC-16/MODBUS (0x8005), bytes swapped" % (modbus & 0xFF, modbus >> 8)]),
+             ["MATCH: 0x%02x%02x = CRC-16/MODBUS (0x8005), bytes swapped%s" % (modbus & 0xFF, modbus >> 8, CHANCE_16)]),
             ("{0x%02X, 0x%02X, 0x%02X, 0x%02X}" % tuple((iso_hdlc >> s) & 0xFF for s in (0, 8, 16, 24)),
              ["MATCH: 0x%08x = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped"
               % int.from_bytes(iso_hdlc.to_bytes(4, "little"), "big")]),
@@ -148,7 +152,7 @@ class Identify(Base):
                                % little_endian.replace(":", "")])
         xmodem = "0x%04x" % binascii.crc_hqx(data, 0)
         got, _ = self.identify(path, xmodem)
-        self.assertEqual(got, ["MATCH: %s = CRC-16/XMODEM (0x1021)" % xmodem])
+        self.assertEqual(got, ["MATCH: %s = CRC-16/XMODEM (0x1021) (could be chance: about 1 in 780)" % xmodem])
 
 
 CHANGED = "MATCH: the file changed since these results; run the module again"
@@ -178,7 +182,7 @@ class IdentifyAfterTheFileChanged(Base):
             with self.subTest(change=change):
                 path, block = self.block_file(b"123456789")
                 got = self.identify_after(path, change, "0x%04x" % modbus, "--block", block)
-                self.assertEqual(got, ["MATCH: 0x%04x = CRC-16/MODBUS (0x8005)" % modbus])
+                self.assertEqual(got, ["MATCH: 0x%04x = CRC-16/MODBUS (0x8005)%s" % (modbus, CHANCE_16)])
 
     def test_a_longer_range_says_the_file_changed_or_why_it_cannot_be_read(self):
         rng = random.Random(1415)

@@ -8,6 +8,7 @@ Every stored value is a published one: the catalogue's check values of
 "Wikipedia" (0x11E60398) and the Fletcher-16 of "abcde" (0xC8F0)."""
 import os
 import random
+import re
 import unittest
 
 import crc_catalogue
@@ -20,7 +21,12 @@ tearDownModule = sumhost.release_display
 
 ROWS = {r.name: r._asdict() for r in crc_catalogue.rows()}
 CHECK = b"123456789"
-CHANCE = "(8 bits: could be chance)"
+CHANCE = re.compile(r" \(could be chance: about 1 in \d+\)$")
+
+
+def unmarked(line):
+    """The line without its chance mark, which depends on the places searched."""
+    return CHANCE.sub("", line)
 
 
 def check_of(name):
@@ -95,7 +101,7 @@ class FindStored(Base):
             ("at the block's own end", filler(100, 7) + CHECK + le(crc32, 4) + filler(50, 8), 100, 13,
              "CRC-32/ISO-HDLC (0x04c11db7) of [0x64...0x6c] at 0x6d, little-endian (the range's last 4 bytes)"),
             ("in a header", head + be(crc32, 4) + head + filler(64, 9) + CHECK + filler(50, 10), 100, 9,
-             "CRC-32/ISO-HDLC (0x04c11db7) of [0x64...0x6c] at 0x10, big-endian (in the file's first 64 bytes)"),
+             "CRC-32/ISO-HDLC (0x04c11db7) of [0x64...0x6c] at 0x10, big-endian (in the file)"),
             ("ADLER-32", filler(100, 11) + b"Wikipedia" + le(0x11E60398, 4) + filler(50, 12), 100, 9,
              "ADLER-32 of [0x64...0x6c] at 0x6d, little-endian (right after the range)"),
             ("FLETCHER-16", filler(100, 13) + b"abcde" + be(0xC8F0, 2) + filler(50, 14), 100, 5,
@@ -108,30 +114,29 @@ class FindStored(Base):
                 path = self.make("firmware.bin", data)
                 got = self.found(path, "--block", "%d:%d" % (start, start + length - 1))
                 self.assertLessEqual(len(got), 17, got)
-                # Nearest first, then wider first: the stored value leads all
-                # but the one-byte chance hits, which sort after it.
-                wide = [l for l in got if not l.endswith(CHANCE)]
-                self.assertTrue(wide, got)
-                self.assertEqual(wide[0], "FOUND: " + want, got)
+                # Surest first: the stored value leads the chance hits.
+                self.assertEqual(unmarked(got[0]), "FOUND: " + want, got)
 
     def test_an_8_bit_crc_after_the_range_is_marked_as_possible_chance(self):
         smbus = check_of("CRC-8/SMBUS")
         path = self.make("firmware.bin", filler(100, 17) + CHECK + bytes([smbus]) + filler(50, 18))
         got = self.found(path, "--block", "100:108")
-        self.assertIn("FOUND: CRC-8/SMBUS (0x07) of [0x64...0x6c] at 0x6d (right after the range) " + CHANCE, got)
+        line = "FOUND: CRC-8/SMBUS (0x07) of [0x64...0x6c] at 0x6d (right after the range)"
+        self.assertIn(line, [unmarked(l) for l in got])
+        self.assertTrue(any(l.startswith(line + " (could be chance: about 1 in ") for l in got), got)
 
     def test_nothing_stored_says_what_was_looked_for(self):
         got = self.found(self.file)
         self.assertEqual(len(got), 1, got)
-        self.assertTrue(got[0].startswith("FOUND: no stored checksum: %d CRCs and 33 checksums of [0x0...0x8]"
-                                          % len(ROWS)), got)
+        self.assertTrue(got[0].startswith("FOUND: no stored checksum: "), got)
+        self.assertIn(" CRCs and 33 checksums of [0x0...0x8]", got[0])
 
     def test_the_menu_entry_asks_the_same(self):
         modbus = check_of("CRC-16/MODBUS")
         path = self.make("firmware.bin", CHECK + be(modbus, 2))
         got = self.found(path, "--block", "0:8", step="menu-find")
-        self.assertEqual(got[0], "FOUND: CRC-16/MODBUS (0x8005) of [0x0...0x8] at 0x9, big-endian (right after "
-                                 "the range)")
+        self.assertEqual(unmarked(got[0]), "FOUND: CRC-16/MODBUS (0x8005) of [0x0...0x8] at 0x9, big-endian "
+                                           "(right after the range)")
 
     def test_an_empty_range_never_opens_a_window_to_ask(self):
         # The run refuses a range of 0 bytes before any window, so Ctrl+F is
@@ -147,9 +152,8 @@ class FindStored(Base):
         import binascii
         path = self.make("big.bin", body + be(binascii.crc_hqx(body, 0), 2) + filler(30, 20))
         got = self.found(path, "--block", "0:%d" % (len(body) - 1))
-        wide = [l for l in got if not l.endswith(CHANCE)]
-        self.assertEqual(wide[0], "FOUND: CRC-16/XMODEM (0x1021) of [0x0...0x6010] at 0x6011, big-endian "
-                                  "(right after the range)", got)
+        self.assertEqual(unmarked(got[0]), "FOUND: CRC-16/XMODEM (0x1021) of [0x0...0x6010] at 0x6011, big-endian "
+                                           "(right after the range)", got)
 
 
 class FindAfterTheFileChanged(Base):
@@ -193,7 +197,7 @@ class FindAfterTheFileChanged(Base):
         self.assertEqual([s for s, _ in done], ["ctrl-f", "rewrite-file", "ctrl-f"], r.stdout)
         first = answers(done[0][1]["lines"], "FOUND")
         self.assertEqual(first[0], "FOUND: CRC-16/MODBUS (0x8005) of [0x0...0x8] at 0x9, little-endian (right "
-                                   "after the range)", first)
+                                   "after the range) (could be chance: about 1 in 590)", first)
         after = answers(done[2][1]["lines"], "FOUND")
         self.assertEqual(after, ["FOUND: " + CHANGED[len("MATCH: "):]])
 
@@ -218,7 +222,7 @@ class IdentifyWrittenForms(Base):
         for clipboard, want in cases:
             with self.subTest(clipboard=clipboard):
                 lines, _ = self.step(self.file, "ctrl-i", clipboard=clipboard)
-                self.assertIn(want, answers(lines, "MATCH"))
+                self.assertIn(want, [unmarked(l) for l in answers(lines, "MATCH")])
 
     def test_the_block_holds_its_own_checksum_at_its_end(self):
         crc32 = check_of("CRC-32/ISO-HDLC")
@@ -233,7 +237,7 @@ class IdentifyWrittenForms(Base):
             with self.subTest(want=want):
                 path = self.make("family.bin", data)
                 lines, _ = self.step(path, "ctrl-i", clipboard=clipboard)
-                self.assertIn(want, answers(lines, "MATCH"))
+                self.assertIn(want, [unmarked(l) for l in answers(lines, "MATCH")])
 
 
 class AnswersThatReadWell(Base):
@@ -253,8 +257,10 @@ class AnswersThatReadWell(Base):
         width = max(len(l) for l in rows)
         self.assertLessEqual(width, 110, r.stdout)
         self.assertTrue(answers(lines, "FOUND")[0].startswith("FOUND: no stored checksum: "), r.stdout)
-        self.assertIn("MATCH: 0x906e = CRC-16/IBM-SDLC (0x1021)", answers(done["ctrl-i"]["lines"], "MATCH"))
-        self.assertIn("MATCH: 0x906E = CRC-16/IBM-SDLC (0x1021)", answers(done["ctrl-u"]["lines"], "MATCH"))
+        self.assertIn("MATCH: 0x906e = CRC-16/IBM-SDLC (0x1021) (could be chance: about 1 in 740)",
+                      answers(done["ctrl-i"]["lines"], "MATCH"))
+        self.assertIn("MATCH: 0x906E = CRC-16/IBM-SDLC (0x1021) (could be chance: about 1 in 740)",
+                      answers(done["ctrl-u"]["lines"], "MATCH"))
 
 
 class AnswerInView(Base):

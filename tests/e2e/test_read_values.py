@@ -22,8 +22,11 @@ CRC32 = "03 76 e6 e7 (0000 0011 0111 0110 1110 0110 1110 0111)"
 CHECK = b"123456789"
 
 
+ODDS16 = " (could be chance: about 1 in 710)"
+
+
 def matches(lines):
-    return [l.strip() for l in lines if l.strip().startswith("MATCH:")]
+    return [l.strip() for l in sumhost.joined_rows(lines) if l.strip().startswith("MATCH:")]
 
 
 class Base(sumhost.FreshSettings):
@@ -86,11 +89,14 @@ class Forms(Base):
         modbus = {row.name: row for row in crc_catalogue.rows()}["CRC-16/MODBUS"].check
         cases = [
             ("crc=%d" % iso, ["MATCH: 0x%08x = CRC-32/ISO-HDLC (0x04c11db7) (read as decimal)" % iso]),
-            ("0b" + format(modbus, "016b"), ["MATCH: 0x%04x = CRC-16/MODBUS (0x8005) (read as binary)" % modbus]),
-            ("%04x  check.bin" % modbus, ["MATCH: 0x%04x = CRC-16/MODBUS (0x8005)" % modbus]),
+            # A 16-bit hit is compared with 56 candidates of 2 bytes in both
+            # byte orders: the odds' mark says so.
+            ("0b" + format(modbus, "016b"),
+             ["MATCH: 0x%04x = CRC-16/MODBUS (0x8005) (read as binary)%s" % (modbus, ODDS16)]),
+            ("%04x  check.bin" % modbus, ["MATCH: 0x%04x = CRC-16/MODBUS (0x8005)%s" % (modbus, ODDS16)]),
             ("check.bin %08X" % iso, ["MATCH: 0x%08x = CRC-32/ISO-HDLC (0x04c11db7)" % iso]),
             ("00000000: %04x  K7" % modbus,
-             ["MATCH: 0x%04x = CRC-16/MODBUS (0x8005) (the bytes after the dump's offset 0x0)" % modbus]),
+             ["MATCH: 0x%04x = CRC-16/MODBUS (0x8005) (the bytes after the dump's offset 0x0)%s" % (modbus, ODDS16)]),
             ("12 34 5", ['MATCH: cannot read "12 34 5" as a value']),
         ]
         for clipboard, want in cases:

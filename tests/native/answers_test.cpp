@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -53,28 +55,22 @@ std::vector<std::string> Identify(const std::string& clipboard, const Bytes& fil
                                   uint64_t length) {
     const ClipboardValue v = ParseClipboardValue(clipboard);
     EXPECT_EQ(v.kind, ClipboardValue::Kind::kValue) << clipboard;
-    CChecksumPass pass(CandidatesFor(v.value), length, v.value.Bytes());
+    CChecksumPass pass(CandidatesFor(v.value), length, 8);
     Feed(pass, file, start, length);
     return Texts(IdentifyLines(v.value, pass, start, length));
 }
 
-Surroundings Around(const Bytes& file, uint64_t start, uint64_t length) {
-    Surroundings s;
-    s.fileSize = file.size();
-    const uint64_t end = start + length;
-    s.before.assign(file.begin() + static_cast<long>(start - std::min<uint64_t>(start, 8)),
-                    file.begin() + static_cast<long>(start));
-    s.after.assign(file.begin() + static_cast<long>(end),
-                   file.begin() + static_cast<long>(std::min<uint64_t>(file.size(), end + 8)));
-    s.head.assign(file.begin(), file.begin() + static_cast<long>(std::min<size_t>(64, file.size())));
-    s.foot.assign(file.end() - static_cast<long>(std::min<size_t>(64, file.size())), file.end());
-    return s;
+std::vector<Answer> FindAnswers(const Bytes& file, uint64_t start, uint64_t length,
+                                const std::optional<CrcParameters>& crcT = std::nullopt) {
+    CChecksumPass pass(FindCandidates(crcT), length, 8);
+    Feed(pass, file, start, length);
+    const Bytes range(file.begin() + static_cast<long>(start), file.begin() + static_cast<long>(start + length));
+    return FindStoredLines(pass, start, length,
+                           SurroundingsIn(file.data(), file.size(), start, length, WideValues(pass)), &range);
 }
 
 std::vector<std::string> Find(const Bytes& file, uint64_t start, uint64_t length) {
-    CChecksumPass pass(AllChecksums(), length, 8);
-    Feed(pass, file, start, length);
-    return Texts(FindStoredLines(pass, start, length, Around(file, start, length)));
+    return Texts(FindAnswers(file, start, length));
 }
 
 const Bytes kCheck = Text("123456789");
@@ -168,39 +164,100 @@ TEST(IdentifyLines, FixturesOverTheRange) {
         const char* clipboard;
         Bytes file;
         uint64_t start, length;
-        const char* line;
+        std::vector<std::string> lines;
     } cases[] = {
-        {"0x4b37", kCheck, 0, 9, "0x4b37 = CRC-16/MODBUS (0x8005)"},
-        {"37 4b", kCheck, 0, 9, "0x374b = CRC-16/MODBUS (0x8005), bytes swapped"},
-        {"0x906EU", kCheck, 0, 9, "0x906e = CRC-16/IBM-SDLC (0x1021)"},
-        {"\\x6e\\x90", kCheck, 0, 9, "0x6e90 = CRC-16/IBM-SDLC (0x1021), bytes swapped"},
-        {"CRC: 0xCBF43926", kCheck, 0, 9, "0xcbf43926 = CRC-32/ISO-HDLC (0x04c11db7)"},
-        {"cbf43926h", kCheck, 0, 9, "0xcbf43926 = CRC-32/ISO-HDLC (0x04c11db7)"},
+        {"0x4b37", kCheck, 0, 9, {"0x4b37 = CRC-16/MODBUS (0x8005) (could be chance: about 1 in 710)"}},
+        {"37 4b",
+         kCheck,
+         0,
+         9,
+         {"0x374b = CRC-16/MODBUS (0x8005), bytes swapped (could be chance: about 1 in 710)"}},
+        {"0x906EU", kCheck, 0, 9, {"0x906e = CRC-16/IBM-SDLC (0x1021) (could be chance: about 1 in 740)"}},
+        {"\\x6e\\x90",
+         kCheck,
+         0,
+         9,
+         {"0x6e90 = CRC-16/IBM-SDLC (0x1021), bytes swapped (could be chance: about 1 in 740)"}},
+        {"CRC: 0xCBF43926", kCheck, 0, 9, {"0xcbf43926 = CRC-32/ISO-HDLC (0x04c11db7)"}},
+        {"cbf43926h", kCheck, 0, 9, {"0xcbf43926 = CRC-32/ISO-HDLC (0x04c11db7)"}},
         // CRC-12/UMTS (check 0xdaf), copied as the two bytes a file holds.
-        {"0d af", kCheck, 0, 9, "0x0daf = CRC-12/UMTS (0x80f)"},
-        {"af 0d", kCheck, 0, 9, "0xaf0d = CRC-12/UMTS (0x80f), bytes swapped"},
+        {"0d af", kCheck, 0, 9, {"0x0daf = CRC-12/UMTS (0x80f) (could be chance: about 1 in 40)"}},
+        {"af 0d", kCheck, 0, 9, {"0xaf0d = CRC-12/UMTS (0x80f), bytes swapped (could be chance: about 1 in 40)"}},
         // CRC-10/ATM (check 0x199), as %x prints it.
-        {"199", kCheck, 0, 9, "0x199 = CRC-10/ATM (0x233)"},
-        {"$11E60398", Text("Wikipedia"), 0, 9, "0x11e60398 = ADLER-32"},
-        {"0xC8F0", Text("abcde"), 0, 5, "0xc8f0 = FLETCHER-16"},
-        {"f04fc729", Text("abcde"), 0, 5, "0xf04fc729 = FLETCHER-32"},
-        {"0xC8C6C527646362C6", Text("abcde"), 0, 5, "0xc8c6c527646362c6 = FLETCHER-64"},
+        {"199", kCheck, 0, 9, {"0x199 = CRC-10/ATM (0x233) (could be chance: about 1 in 9)"}},
+        {"$11E60398", Text("Wikipedia"), 0, 9, {"0x11e60398 = ADLER-32"}},
+        {"0xC8F0", Text("abcde"), 0, 5, {"0xc8f0 = FLETCHER-16 (could be chance: about 1 in 390)"}},
+        {"f04fc729", Text("abcde"), 0, 5, {"0xf04fc729 = FLETCHER-32"}},
+        {"0xC8C6C527646362C6", Text("abcde"), 0, 5, {"0xc8c6c527646362c6 = FLETCHER-64"}},
         // The marked range holds its own checksum at its end.
-        {"0xcbf43926", Cat({kCheck, Le(0xcbf43926, 4)}), 0, 13,
-         "0xcbf43926 = CRC-32/ISO-HDLC (0x04c11db7) over [0x0...0x8], the range less its last 4 bytes, "
-         "which hold it (little-endian)"},
-        {"26 39 f4 cb", Cat({kCheck, Le(0xcbf43926, 4)}), 0, 13,
-         "0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped over [0x0...0x8], the range less its last "
-         "4 bytes, which hold it (little-endian)"},
-        {"0x4b37", Cat({Text("xx"), kCheck, Be(0x4b37, 2)}), 2, 11,
-         "0x4b37 = CRC-16/MODBUS (0x8005) over [0x2...0xa], the range less its last 2 bytes, which hold it "
-         "(big-endian)"},
+        {"0xcbf43926",
+         Cat({kCheck, Le(0xcbf43926, 4)}),
+         0,
+         13,
+         {"0xcbf43926 = CRC-32/ISO-HDLC (0x04c11db7) over [0x0...0x8], the range less its last 4 bytes, which "
+          "hold it (little-endian)"}},
+        {"26 39 f4 cb",
+         Cat({kCheck, Le(0xcbf43926, 4)}),
+         0,
+         13,
+         {"0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped over [0x0...0x8], the range less its last 4 "
+          "bytes, which hold it (little-endian)"}},
+        {"0x4b37",
+         Cat({Text("xx"), kCheck, Be(0x4b37, 2)}),
+         2,
+         11,
+         {"0x4b37 = CRC-16/MODBUS (0x8005) over [0x2...0xa], the range less its last 2 bytes, which hold it "
+          "(big-endian) (could be chance: about 1 in 710)"}},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> lines = Identify(c.clipboard, c.file, c.start, c.length);
-        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end())
-            << c.clipboard << "\n  got: " << (lines.empty() ? "" : lines[0]);
+        EXPECT_EQ(lines, c.lines) << c.clipboard;
     }
+}
+
+// A block that holds its own checksum may also match whole: both are
+// answers, and the one of the range less its stored byte is not lost. The
+// fixture is searched for: "1234567" and a byte x, then its CRC-8/SMBUS
+// (computed bit by bit here), until some 8-bit checksum of the whole nine
+// bytes is that CRC too.
+TEST(IdentifyLines, TheWholeRangeAndTheRangeLessItsLastBytesAreBothTried) {
+    const vectors::CrcRow smbus = vectors::CatalogueRow("CRC-8/SMBUS");
+    bool found = false;
+    for (unsigned x = 0; x < 256 && !found; ++x) {
+        Bytes file = Cat({Text("1234567"), Bytes{static_cast<uint8_t>(x)}});
+        const uint8_t crc = static_cast<uint8_t>(BitwiseCrcOfEachPrefix(smbus, file).back());
+        file.push_back(crc);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", crc);
+        const std::vector<std::string> lines = Identify(hex, file, 0, 9);
+        const auto tail = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("CRC-8/SMBUS (0x07) over [0x0...0x7], the range less its last byte, which holds it") !=
+                   std::string::npos;
+        });
+        const auto whole = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find(" over ") == std::string::npos;
+        });
+        ASSERT_NE(tail, lines.end()) << hex;
+        if (whole == lines.end()) continue;
+        found = true;
+        for (const std::string& l : lines)
+            EXPECT_NE(l.find("(could be chance: about 1 in "), std::string::npos) << l;
+    }
+    EXPECT_TRUE(found);
+}
+
+// A value copied without its leading zeros is still the field the range ends in.
+TEST(IdentifyLines, LeadingZerosDoNotDefeatTheTailRule) {
+    // SUM-32 of "123456789" is 0x1dd, stored big-endian as 00 00 01 dd.
+    const std::vector<std::string> lines = Identify("1dd", Cat({kCheck, Be(0x1dd, 4)}), 0, 13);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) {
+                               return l.rfind(
+                                          "0x1dd = SUM-32 over [0x0...0x8], the range less its last 4 bytes, "
+                                          "which hold it (big-endian)",
+                                          0) == 0;
+                           }),
+              lines.end());
 }
 
 TEST(IdentifyLines, NoneCountsWhatCouldHoldTheValue) {
@@ -228,64 +285,278 @@ TEST(AnswerLines, UnreadableAndEmpty) {
     EXPECT_EQ(NoTextLine(), "the clipboard holds no text");
 }
 
+// Each row states the whole answer: the true line surest first, the chance
+// lines after it with their marks, and no others.
 TEST(FindStoredLines, FixturesWhereFirmwareKeepsItsChecksum) {
     const Bytes header(16, 0x5a);
+    Bytes far(10000, 0);
+    for (size_t i = 0; i < far.size(); ++i) far[i] = static_cast<uint8_t>((i * 7919) >> 3);
+    const Bytes farFile = [&] {
+        Bytes f = Cat({kCheck, far});
+        const Bytes crc = Le(0xcbf43926, 4);
+        std::copy(crc.begin(), crc.end(), f.begin() + 9000);
+        return f;
+    }();
+    const struct {
+        const char* what;
+        Bytes file;
+        uint64_t start, length;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"after, big-endian",
+         Cat({kCheck, Be(0x4b37, 2)}),
+         0,
+         9,
+         {"CRC-16/MODBUS (0x8005) of [0x0...0x8] at 0x9, big-endian (right after the range) (could be chance: "
+          "about 1 in 590)",
+          "CRC-8/SAE-J1850 (0x1d) of [0x0...0x8] at 0x9 (right after the range) (could be chance: about 1 in "
+          "5)"}},
+        {"after, little-endian",
+         Cat({kCheck, Le(0xcbf43926, 4), Text("pad")}),
+         0,
+         9,
+         {"CRC-32/ISO-HDLC (0x04c11db7) of [0x0...0x8] at 0x9, little-endian (right after the range)",
+          "CRC-8/BLUETOOTH (0xa7) of [0x0...0x8] at 0x9 (right after the range) (could be chance: about 1 in "
+          "3)"}},
+        {"inside the marked range",
+         Cat({kCheck, Le(0xcbf43926, 4)}),
+         0,
+         13,
+         {"CRC-32/ISO-HDLC (0x04c11db7) of [0x0...0x8] at 0x9, little-endian (the range's last 4 bytes)"}},
+        {"inside, then padding",
+         Cat({kCheck, Be(0x4b37, 2), Bytes(2, 0xff)}),
+         0,
+         13,
+         {"CRC-16/MODBUS (0x8005) of [0x0...0x8] at 0x9, big-endian (in the range's last 4 bytes) (could be "
+          "chance: about 1 in 84)"}},
+        {"header first",
+         Cat({Le(0xcbf43926, 4), kCheck}),
+         4,
+         9,
+         {"CRC-32/ISO-HDLC (0x04c11db7) of [0x4...0xc] at 0x0, little-endian (right before the range)"}},
+        {"in a header",
+         Cat({header, Be(0xcbf43926, 4), header, kCheck}),
+         36,
+         9,
+         {"CRC-32/ISO-HDLC (0x04c11db7) of [0x24...0x2c] at 0x10, big-endian (in the file)"}},
+        {"a family after the range",
+         Cat({Text("Wikipedia"), Le(0x11e60398, 4)}),
+         0,
+         9,
+         {"ADLER-32 of [0x0...0x8] at 0x9, little-endian (right after the range)",
+          "CRC-10/CDMA2000 (0x3d9) of [0x0...0x8] at 0x9, little-endian (right after the range) (could be "
+          "chance: about 1 in 3)"}},
+        {"Fletcher-16",
+         Cat({Text("abcde"), Be(0xc8f0, 2)}),
+         0,
+         5,
+         {"FLETCHER-16 of [0x0...0x4] at 0x5, big-endian (right after the range) (could be chance: about 1 in "
+          "290)"}},
+        // CRC-8/SMBUS (check 0xf4): one byte, which chance matches one time in 256.
+        {"8 bits",
+         Cat({kCheck, Bytes{0xf4}}),
+         0,
+         10,
+         {"CRC-8/SMBUS (0x07) of [0x0...0x8] at 0x9 (the range's last byte) (could be chance: about 1 in 11)"}},
+        // A 16-bit value after a 4-byte signature, as a data descriptor has it.
+        {"16 bits, after a gap",
+         Cat({kCheck, Bytes{0x50, 0x4b, 0x07, 0x08}, Le(0x4b37, 2)}),
+         0,
+         9,
+         {"CRC-16/MODBUS (0x8005) of [0x0...0x8] at 0xd, little-endian (4 bytes after the range) (could be "
+          "chance: about 1 in 120)"}},
+        // ext4 keeps the CRC-32C register without its final xor.
+        {"without its final xor",
+         Cat({kCheck, Le(~0xe3069283u, 4)}),
+         0,
+         9,
+         {"CRC-32/ISCSI (0x1edc6f41), without its final xor of [0x0...0x8] at 0x9, little-endian (right after "
+          "the range)"}},
+        // A CRC-32 far from the range, as a ZIP central directory holds it.
+        {"far in the file",
+         farFile,
+         0,
+         9,
+         {"CRC-32/ISO-HDLC (0x04c11db7) of [0x0...0x8] at 0x2328, little-endian (in the file)"}},
+        // A block marked with its own CRC: its residue is not looked for.
+        {"a codeword",
+         Cat({Bytes(4, 0), kCheck, Be(0xfee8, 2), Bytes(4, 0)}),
+         4,
+         11,
+         {"CRC-16/UMTS (0x8005) of [0x4...0xc] at 0xd, big-endian (the range's last 2 bytes) (could be chance: "
+          "about 1 in 1)"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines = Find(c.file, c.start, c.length);
+        EXPECT_EQ(lines, c.lines) << c.what;
+    }
+}
+
+// Headers that hold a checksum of themselves, its own field taken as zeros,
+// each value written by the test from its published definition.
+TEST(FindStoredLines, AHeaderHoldsItsOwnChecksumWithItsFieldAsZeros) {
+    const vectors::CrcRow crc32 = vectors::CatalogueRow("CRC-32/ISO-HDLC");
+    const auto crcOf = [&](const Bytes& b) { return BitwiseCrcOfEachPrefix(crc32, b).back(); };
+    const auto put = [](Bytes& b, size_t at, const Bytes& v) { std::copy(v.begin(), v.end(), b.begin() + at); };
+    // A U-Boot legacy header: magic, its CRC at 4 (big-endian), then the
+    // size, addresses, data CRC, type bytes and name, 64 bytes in all.
+    Bytes uimage = Cat({Be(0x27051956, 4), Be(0, 4), Be(0x5e12a3f1, 4), Be(3000, 4), Be(0x8000, 4), Be(0x8000, 4),
+                        Be(0x37e70463, 4), Bytes{5, 2, 2, 0}, Text("test"), Bytes(28, 0)});
+    ASSERT_EQ(uimage.size(), 64u);
+    put(uimage, 4, Be(crcOf(uimage), 4));
+    // A GPT header: "EFI PART", revision, size 92, its CRC at 16 (little-endian).
+    Bytes gpt = Cat({Text("EFI PART"), Le(0x10000, 4), Le(92, 4), Le(0, 4), Le(0, 4), Le(1, 8), Le(0x7fff, 8),
+                     Le(34, 8), Le(0x7fde, 8), Text("0123456789abcdef"), Le(2, 8), Le(128, 4), Le(128, 4),
+                     Le(0x9a3c1f07, 4)});
+    ASSERT_EQ(gpt.size(), 92u);
+    put(gpt, 16, Le(crcOf(gpt), 4));
+    // RFC 1071's checksum of an IPv4 header, at 10: 0xb861 for this one. A
+    // block whose ones'-complement sum is all ones gives every aligned word
+    // of it as the checksum of the rest: the line counts those places too.
+    const Bytes ipv4{0x45, 0x00, 0x00, 0x73, 0x00, 0x00, 0x40, 0x00, 0x40, 0x11,
+                     0xb8, 0x61, 0xc0, 0xa8, 0x00, 0x01, 0xc0, 0xa8, 0x00, 0xc7};
     const struct {
         const char* what;
         Bytes file;
         uint64_t start, length;
         const char* line;
     } cases[] = {
-        {"after, big-endian", Cat({kCheck, Be(0x4b37, 2)}), 0, 9,
-         "CRC-16/MODBUS (0x8005) of [0x0...0x8] at 0x9, big-endian (right after the range)"},
-        {"after, little-endian", Cat({kCheck, Le(0xcbf43926, 4), Text("pad")}), 0, 9,
-         "CRC-32/ISO-HDLC (0x04c11db7) of [0x0...0x8] at 0x9, little-endian (right after the range)"},
-        {"inside the marked range", Cat({kCheck, Le(0xcbf43926, 4)}), 0, 13,
-         "CRC-32/ISO-HDLC (0x04c11db7) of [0x0...0x8] at 0x9, little-endian (the range's last 4 bytes)"},
-        {"inside, then padding", Cat({kCheck, Be(0x4b37, 2), Bytes(2, 0xff)}), 0, 13,
-         "CRC-16/MODBUS (0x8005) of [0x0...0x8] at 0x9, big-endian (in the range's last 4 bytes)"},
-        {"header first", Cat({Le(0xcbf43926, 4), kCheck}), 4, 9,
-         "CRC-32/ISO-HDLC (0x04c11db7) of [0x4...0xc] at 0x0, little-endian (right before the range)"},
-        {"in a header", Cat({header, Be(0xcbf43926, 4), header, kCheck}), 36, 9,
-         "CRC-32/ISO-HDLC (0x04c11db7) of [0x24...0x2c] at 0x10, big-endian (in the file's first 64 bytes)"},
-        {"a family after the range", Cat({Text("Wikipedia"), Le(0x11e60398, 4)}), 0, 9,
-         "ADLER-32 of [0x0...0x8] at 0x9, little-endian (right after the range)"},
-        {"Fletcher-16", Cat({Text("abcde"), Be(0xc8f0, 2)}), 0, 5,
-         "FLETCHER-16 of [0x0...0x4] at 0x5, big-endian (right after the range)"},
-        // CRC-8/SMBUS (check 0xf4): one byte, which chance matches one time in 256.
-        {"8 bits", Cat({kCheck, Bytes{0xf4}}), 0, 10,
-         "CRC-8/SMBUS (0x07) of [0x0...0x8] at 0x9 (the range's last byte) (8 bits: could be chance)"},
+        {"uImage", Cat({uimage, Bytes(100, 0x33)}), 0, 64,
+         "CRC-32/ISO-HDLC (0x04c11db7) of [0x0...0x3f] with its own field at 0x4 taken as zeros, big-endian"},
+        {"GPT", Cat({Bytes(512, 0), gpt, Bytes(420, 0)}), 512, 92,
+         "CRC-32/ISO-HDLC (0x04c11db7) of [0x200...0x25b] with its own field at 0x210 taken as zeros, "
+         "little-endian"},
+        {"IPv4", Cat({Bytes(14, 0x11), ipv4, Text("payload")}), 14, 20,
+         "INTERNET-16/BE words (RFC 1071) of [0xe...0x21] with its own field at 0xe and 7 more places taken as "
+         "zeros, big-endian (could be chance: about 1 in 31)"},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> lines = Find(c.file, c.start, c.length);
         ASSERT_FALSE(lines.empty()) << c.what;
-        EXPECT_EQ(lines[0], c.line) << c.what;
+        EXPECT_EQ(lines[0].substr(0, std::strlen(c.line)), c.line) << c.what << ": " << lines[0];
     }
 }
 
-TEST(FindStoredLines, AFooterNamesTheChecksumOfTheBody) {
-    const Bytes header(100, 0x5a);
-    const Bytes file = Cat({kCheck, header, Le(0xcbf43926, 4)});
-    const std::vector<std::string> lines = Find(file, 0, 9);
+TEST(FindStoredLines, TheShownCrcTIsACandidate) {
+    // A CRC no catalogue entry has: CRC-16/MODBUS's with another init.
+    CrcParameters own;
+    own.width = 16;
+    own.poly = 0x8005;
+    own.init = 0x1234;
+    own.refin = own.refout = true;
+    CChecksumPass one({CustomCrc("x", own)}, 9, 0);
+    one.Update(kCheck.data(), 9);
+    const Bytes file = Cat({kCheck, Le(one.Value(0, 0), 2)});
+    const std::vector<Answer> lines = FindAnswers(file, 0, 9, own);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].text.rfind("the CRC<T> result's CRC of [0x0...0x8] at 0x9, little-endian (right after", 0),
+              0u)
+        << lines[0].text;
+    ASSERT_TRUE(lines[0].crc);
+    EXPECT_EQ(lines[0].crc->init, 0x1234u);
+    EXPECT_EQ(lines[0].preset, -1);
+}
+
+TEST(FindStoredLines, OneChecksumAtSeveralPlacesIsOneLine) {
+    // The CRC-32 of the range before it, after it and far off.
+    Bytes file = Cat({Le(0xcbf43926, 4), kCheck, Le(0xcbf43926, 4), Bytes(300, 0x11), Le(0xcbf43926, 4)});
+    const std::vector<std::string> lines = Find(file, 4, 9);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0],
-              "CRC-32/ISO-HDLC (0x04c11db7) of [0x0...0x8] at 0x6d, little-endian (in the file's last 64 bytes)");
+              "CRC-32/ISO-HDLC (0x04c11db7) of [0x4...0xc] at 0x0 and 2 more places, little-endian (right "
+              "before the range)");
 }
 
 TEST(FindStoredLines, NothingFoundSaysWhatWasSearched) {
     const Bytes file = Cat({kCheck, Bytes(8, 0xa5)});
     const std::vector<std::string> lines = Find(file, 0, 9);
+    const size_t crcs = vectors::CatalogueRows().size() + WithoutFinalXor().size();
     ASSERT_EQ(lines.size(), 1u) << lines[0];
-    EXPECT_EQ(lines[0].rfind("no stored checksum: 97 CRCs and ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("no stored checksum: " + std::to_string(crcs) + " CRCs and ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("of [0x0...0x8] and of it less its last 1 to 8 bytes"), std::string::npos);
+    // A 2-byte range has a remainder of 1 byte only; a 1-byte range none.
+    EXPECT_NE(Find(Bytes{0x12, 0x34}, 0, 2)[0].find("and of it less its last 1 byte, looked"), std::string::npos);
+    EXPECT_EQ(Find(Bytes{0x12}, 0, 1)[0].find("less its last"), std::string::npos);
 }
 
-TEST(FindStoredLines, ManyHitsAreCut) {
-    // All zeros: every sum of it is 0, and so are the bytes after it.
-    const Bytes file(64, 0);
-    const std::vector<std::string> lines = Find(file, 0, 32);
-    ASSERT_EQ(lines.size(), kMaxFoundLines + 1);
-    EXPECT_NE(lines.back().find("more places not shown"), std::string::npos);
+// Constant input gives every checksum a degenerate value, and a constant
+// file holds it everywhere: no line may claim it without its odds.
+TEST(FindStoredLines, ConstantRangesGiveNoUnmarkedLine) {
+    for (const uint8_t fill : {uint8_t{0x00}, uint8_t{0xff}, uint8_t{0x41}}) {
+        for (const size_t length : {size_t{1}, size_t{24}, size_t{1024}}) {
+            const Bytes file(3 * length + 64, fill);
+            const std::vector<Answer> lines = FindAnswers(file, length, length);
+            if (fill == 0x00 || fill == 0xff) {
+                ASSERT_EQ(lines.size(), 1u) << int{fill} << " " << length << ": " << lines[0].text;
+                EXPECT_EQ(lines[0].kind, AnswerKind::kNothing);
+            }
+            for (const Answer& a : lines) {
+                if (a.kind != AnswerKind::kHit) continue;
+                EXPECT_NE(a.text.find("(could be chance: about 1 in "), std::string::npos) << a.text;
+            }
+        }
+    }
+}
+
+TEST(Odds, EffectiveBitsOfPlainAndRandomValues) {
+    // A CRC is worth its width; a CRC narrower than its field only its own bits.
+    EXPECT_EQ(EffectiveBits(32, 0xcbf43926, 9, true), 31);  // as near to -1 as 0x340bc6d9 to 0
+    EXPECT_EQ(EffectiveBits(12, 0xdaf, 9, true), 12);
+    // A small value, a small negative one, a sparse one, zero.
+    EXPECT_EQ(EffectiveBits(16, 0x0040, 9, true), std::log2(2 * (1 + 16)));
+    EXPECT_EQ(EffectiveBits(32, 0x1234, 9, true), 14);
+    EXPECT_EQ(EffectiveBits(32, 0xfffffff0, 9, true), 5);
+    EXPECT_EQ(EffectiveBits(32, 0x00a30000, 9, true), std::log2(2 * (1 + 32 + 496 + 4960 + 35960)));
+    EXPECT_EQ(EffectiveBits(16, 0xfee8, 9, true), 10);
+    EXPECT_EQ(EffectiveBits(8, 0xf4, 9, true), 8);
+    EXPECT_EQ(EffectiveBits(8, 0x0c, 9, true), 4);
+    EXPECT_EQ(EffectiveBits(32, 0, 9, true), 1);
+    // A value over 2 bytes holds no more than 16 bits.
+    EXPECT_EQ(EffectiveBits(32, 0x89abcdef, 2, true), 16);
+    // Against a given value a CRC is worth its width whatever the value.
+    EXPECT_EQ(EffectiveBits(32, 0x1234, 9, false), 32);
+    EXPECT_EQ(ChanceMark(0.001), "");
+    EXPECT_EQ(ChanceMark(0.0014), " (could be chance: about 1 in 710)");
+    EXPECT_EQ(ChanceMark(0.25), " (could be chance: about 1 in 4)");
+}
+
+
+// Ranges of a real program, where nothing is stored: every hit is chance,
+// and an unmarked line claims odds of at most 1 in 1 000. Over the presses
+// below the odds allow about one unmarked line in all; three or more would
+// happen with these odds less than 1 time in 50.
+TEST(FindStoredLines, OverRangesOfAProgramAnUnmarkedLineIsAsRareAsItsOdds) {
+    std::FILE* f = std::fopen("/proc/self/exe", "rb");
+    ASSERT_NE(f, nullptr);
+    Bytes program(1 << 19);
+    program.resize(std::fread(program.data(), 1, program.size(), f));
+    std::fclose(f);
+    ASSERT_GT(program.size(), 65536u);
+    uint64_t x = 0x9e3779b97f4a7c15ull;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    int presses = 0, unmarked = 0, marked = 0;
+    for (int i = 0; i < 300; ++i) {
+        const uint64_t length = 16 + next() % 4096;
+        const uint64_t start = next() % (program.size() - length);
+        for (const Answer& a : FindAnswers(program, start, length)) {
+            if (a.kind != AnswerKind::kHit) continue;
+            if (a.chance > 1e-3) {
+                ++marked;
+                EXPECT_NE(a.text.find("(could be chance: about 1 in "), std::string::npos) << a.text;
+            } else {
+                ++unmarked;
+                std::printf("unmarked at %llu+%llu: %s\n", static_cast<unsigned long long>(start),
+                            static_cast<unsigned long long>(length), a.text.c_str());
+            }
+        }
+        ++presses;
+    }
+    EXPECT_LE(unmarked, 2) << presses << " presses, " << marked << " marked lines";
 }
 
 }  // namespace

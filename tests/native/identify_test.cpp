@@ -54,8 +54,11 @@ std::string Hex(uint64_t value, unsigned digits) {
     return out;
 }
 
+// `line` among `lines`, with or without the chance mark after it.
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l == line || l.rfind(line + " (could be chance: about 1 in ", 0) == 0;
+    });
 }
 
 TEST(IdentifyLines, EveryPublishedCheckValueNamesItsPresetAsWrittenAndSwapped) {
@@ -152,7 +155,7 @@ struct PassCase {
 
 TEST(IdentifyOverEvidence, ALongerRangeIsReadAgainAndMustGiveTheSameCheck) {
     const RangeEvidence evidence = Gather(vectors::kCheckInput, false, 4);
-    const std::vector<std::string> modbus{"0x4b37 = CRC-16/MODBUS (0x8005)"};
+    const std::vector<std::string> modbus{"0x4b37 = CRC-16/MODBUS (0x8005) (could be chance: about 1 in 710)"};
     const std::vector<std::string> changed{FileChangedNote()};
     const PassCase cases[] = {
         {"the same bytes", "123456789", RangePassEnd::Complete, modbus},
@@ -179,13 +182,13 @@ TEST(IdentifyOverEvidence, KeptBytesAreUsedWithoutReadingAgain) {
     const RangeEvidence evidence = Gather(vectors::kCheckInput, true, 9);
     FakePass pass{"other bytes", 0, RangePassEnd::Complete};
     EXPECT_EQ(Texts(IdentifyOverEvidence(ValueOf("0x4b37"), 0, 9, evidence, pass.Fn())),
-              (std::vector<std::string>{"0x4b37 = CRC-16/MODBUS (0x8005)"}));
+              (std::vector<std::string>{"0x4b37 = CRC-16/MODBUS (0x8005) (could be chance: about 1 in 710)"}));
     EXPECT_EQ(Texts(IdentifyOverEvidence(ValueOf("26:39:f4:cb"), 0, 9, evidence, pass.Fn())),
               (std::vector<std::string>{"0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped"}));
     // Kept bytes fewer than the range (the run's one read found the file
     // shorter): the answer is about the bytes the results came from.
     EXPECT_EQ(Texts(IdentifyOverEvidence(ValueOf("0x4b37"), 0, 20, evidence, pass.Fn())),
-              (std::vector<std::string>{"0x4b37 = CRC-16/MODBUS (0x8005)"}));
+              (std::vector<std::string>{"0x4b37 = CRC-16/MODBUS (0x8005) (could be chance: about 1 in 710)"}));
     EXPECT_EQ(pass.calls, 0);
 }
 
@@ -249,7 +252,8 @@ TEST(FindOverEvidence, ThePassThenTheSurroundingsReadAfterIt) {
     for (const auto& c : cases) {
         FakePass pass{c.bytes, c.bytes.size() / 2, c.end};
         int reads = 0;
-        const auto around = [&](uint64_t start, uint64_t length) -> std::optional<Surroundings> {
+        const auto around = [&](uint64_t start, uint64_t length,
+                                const std::vector<ScanValue>&) -> std::optional<Surroundings> {
             ++reads;
             EXPECT_EQ(pass.calls, c.passes) << c.what << ": read after the pass";
             EXPECT_EQ(start, 0u);
@@ -279,7 +283,8 @@ TEST(FindOverEvidence, AnEmptyRangeReadsNothingAndFailuresPropagate) {
         ++calls;
         throw std::runtime_error("ReadFile() failed");
     };
-    const auto around = [&calls](uint64_t, uint64_t) -> std::optional<Surroundings> {
+    const auto around = [&calls](uint64_t, uint64_t,
+                                 const std::vector<ScanValue>&) -> std::optional<Surroundings> {
         ++calls;
         throw std::runtime_error("Could not open input file");
     };
@@ -409,8 +414,11 @@ TEST(IdentifyOverEvidence, EveryReadingInOneReadEachHitWithItsNote) {
     const std::vector<ReadValue> readings = ParseClipboardValue("19255").Readings();
     ASSERT_EQ(readings.size(), 2u);
     FakePass pass{"123456789", 4, RangePassEnd::Complete};
+    // Two readings are two searches: the 16-bit hit's odds (1 in 710 for one
+    // reading) count both.
     EXPECT_EQ(Texts(IdentifyOverEvidence(readings, 0, 9, evidence, pass.Fn())),
-              (std::vector<std::string>{"0x4b37 = CRC-16/MODBUS (0x8005) (read as decimal)"}));
+              (std::vector<std::string>{
+                  "0x4b37 = CRC-16/MODBUS (0x8005) (read as decimal) (could be chance: about 1 in 360)"}));
     EXPECT_EQ(pass.calls, 1);
     EXPECT_EQ(pass.hashers, 3u);  // a pass per reading and the check
     // No reading gives it: what each one tried, each with its note.

@@ -79,7 +79,8 @@ std::string FailureOf(const TempFile& f, uint64_t start, uint64_t length, const 
 
 using Notes = std::vector<std::string>;
 
-const Notes kModbus{"0x4b37 = CRC-16/MODBUS (0x8005)"};
+// A 16-bit match among the 16-bit candidates, both byte orders: 1 in 710.
+const Notes kModbus{"0x4b37 = CRC-16/MODBUS (0x8005) (could be chance: about 1 in 710)"};
 const Notes kChanged{FileChangedNote()};
 
 TEST(IdentifyInRange, CheckValuesInABlockAsWrittenAndSwapped) {
@@ -88,7 +89,7 @@ TEST(IdentifyInRange, CheckValuesInABlockAsWrittenAndSwapped) {
     // CRC-16/MODBUS of "123456789" is 0x4b37, CRC-32/ISO-HDLC 0xcbf43926, CRC-64/XZ 0x995dc9bbdf1939fa.
     EXPECT_EQ(Identify(file, 12345, 9, nine, "0x4b37"), kModbus);
     EXPECT_EQ(Identify(file, 12345, 9, nine, "{0x37, 0x4b}"),
-              (Notes{"0x374b = CRC-16/MODBUS (0x8005), bytes swapped"}));
+              (Notes{"0x374b = CRC-16/MODBUS (0x8005), bytes swapped (could be chance: about 1 in 710)"}));
     EXPECT_EQ(Identify(file, 12345, 9, nine, "26:39:f4:cb"),
               (Notes{"0x2639f4cb = CRC-32/ISO-HDLC (0x04c11db7), bytes swapped"}));
     EXPECT_EQ(Identify(file, 12345, 9, nine, "995dc9bbdf1939fa"),
@@ -148,43 +149,68 @@ TEST(FindInRange, ALongerRangeIsReadAgainAndMustBeUnchanged) {
     ASSERT_FALSE(checked.kept);
     const Notes found = *Find(file, 0, 20009, checked);
     ASSERT_FALSE(found.empty());
-    EXPECT_EQ(found[0], "CRC-16/XMODEM (0x1021) of [0x0...0x4e28] at 0x4e29, big-endian (right after the range)");
+    EXPECT_EQ(
+        found[0].rfind("CRC-16/XMODEM (0x1021) of [0x0...0x4e28] at 0x4e29, big-endian (right after the range) "
+                       "(could be chance: about 1 in ",
+                       0),
+        0u)
+        << found[0];
     file.Overwrite(std::string(1, '\x01'));
     EXPECT_EQ(Find(file, 0, 20009, checked), kChanged);
     file.Resize(20008);
     EXPECT_EQ(Find(file, 0, 20009, checked), kChanged);
 }
 
-TEST(ReadSurroundings, UpToEightBytesAroundAndTheFilesEnds) {
-    std::string bytes(300, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+TEST(ReadSurroundings, TheBytesNearTheRangeAndTheFilesEndsAndEveryPlaceOfTheWideValues) {
+    std::string bytes(10000, '\0');
+    uint32_t x = 2463534242u;
+    for (char& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<char>(x >> 24);
+    }
+    // One value twice, another once: found wherever they are, in one pass
+    // over the whole file (more than one read's worth).
+    bytes.replace(9000, 4, bytes.substr(20, 4));
     const TempFile file(bytes);
     const sumvane::FileFacts facts = CInputFile(file.path(), 0, 0).Facts();
     const auto of = [&](size_t from, size_t n) {
         return std::vector<uint8_t>(bytes.begin() + from, bytes.begin() + from + n);
     };
-    const std::optional<Surroundings> mid = ReadSurroundings(file.path(), 100, 50, facts);
+    const auto le = [&](size_t at, unsigned n) {
+        uint64_t v = 0;
+        for (unsigned i = n; i-- > 0;) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+        return v;
+    };
+    const std::vector<ScanValue> wide{{le(20, 4), 4}, {le(5000, 8), 8}};
+    const std::optional<Surroundings> mid = ReadSurroundings(file.path(), 6000, 50, facts, wide);
     ASSERT_TRUE(mid);
-    EXPECT_EQ(mid->fileSize, 300u);
-    EXPECT_EQ(mid->before, of(92, 8));
-    EXPECT_EQ(mid->after, of(150, 8));
-    EXPECT_EQ(mid->head, of(0, 64));
-    EXPECT_EQ(mid->foot, of(236, 64));
+    EXPECT_EQ(mid->fileSize, 10000u);
+    EXPECT_EQ(mid->before, of(6000 - 4104, 4104));
+    EXPECT_EQ(mid->after, of(6050, 3950));
+    EXPECT_EQ(mid->head, of(0, 4096));
+    EXPECT_EQ(mid->foot, of(10000 - 4096, 4096));
+    std::vector<uint64_t> at;
+    for (const ScanHit& h : mid->wide) at.push_back(h.offset);
+    EXPECT_EQ(at, (std::vector<uint64_t>{20, 5000, 9000}));
+    EXPECT_FALSE(mid->cancelled);
     // At the file's edges: fewer bytes, never more than the file holds.
-    const std::optional<Surroundings> edges = ReadSurroundings(file.path(), 3, 294, facts);
+    const std::optional<Surroundings> edges = ReadSurroundings(file.path(), 3, 9994, facts, {});
     ASSERT_TRUE(edges);
     EXPECT_EQ(edges->before, of(0, 3));
-    EXPECT_EQ(edges->after, of(297, 3));
-    const std::optional<Surroundings> all = ReadSurroundings(file.path(), 0, 300, facts);
+    EXPECT_EQ(edges->after, of(9997, 3));
+    EXPECT_TRUE(edges->wide.empty());
+    const std::optional<Surroundings> all = ReadSurroundings(file.path(), 0, 10000, facts, wide);
     ASSERT_TRUE(all);
     EXPECT_TRUE(all->before.empty());
     EXPECT_TRUE(all->after.empty());
-    EXPECT_FALSE(ReadSurroundings(file.path(), 250, 51, facts));
-    EXPECT_FALSE(ReadSurroundings(file.path(), 301, 0, facts));
+    EXPECT_FALSE(ReadSurroundings(file.path(), 9950, 51, facts, wide));
+    EXPECT_FALSE(ReadSurroundings(file.path(), 10001, 0, facts, wide));
     // Another file's facts: nothing is read.
     sumvane::FileFacts other = facts;
     ++other.index;
-    EXPECT_FALSE(ReadSurroundings(file.path(), 100, 50, other));
+    EXPECT_FALSE(ReadSurroundings(file.path(), 6000, 50, other, wide));
 }
 
 TEST(IdentifyInRange, ARangeOfAtMost8192BytesIsAnsweredFromTheBytesKept) {
@@ -211,10 +237,11 @@ TEST(IdentifyInRange, ALongerRangeIsReadAgainAndAnsweredWhenUnchanged) {
     ASSERT_EQ(xmodem.init, "0x0000");
     ASSERT_EQ(kermit.init, "0x0000");
     const std::string written = Hex4(xmodem.check);
-    EXPECT_EQ(Identify(file, 0, 20009, checked, written.c_str()), (Notes{written + " = CRC-16/XMODEM (0x1021)"}));
+    EXPECT_EQ(Identify(file, 0, 20009, checked, written.c_str()),
+              (Notes{written + " = CRC-16/XMODEM (0x1021) (could be chance: about 1 in 710)"}));
     const std::string swapped = Hex4(SwapBytes(kermit.check, 2));
     EXPECT_EQ(Identify(file, 0, 20009, checked, swapped.c_str()),
-              (Notes{swapped + " = CRC-16/KERMIT (0x1021), bytes swapped"}));
+              (Notes{swapped + " = CRC-16/KERMIT (0x1021), bytes swapped (could be chance: about 1 in 710)"}));
 }
 
 struct Change {
@@ -237,7 +264,7 @@ TEST(IdentifyInRange, ALongerRangeThatChangedSinceTheResultsSaysSo) {
     const std::string xmodem = Hex4(vectors::CatalogueRow("CRC-16/XMODEM").check);
     for (const Change& c : changes) {
         Notes want = c.want;
-        if (want != kChanged) want[0] = xmodem + " = " + want[0];
+        if (want != kChanged) want[0] = xmodem + " = " + want[0] + " (could be chance: about 1 in 710)";
         const TempFile file(ZerosThenCheckInput());
         const RangeEvidence checked = FirstPass(file, 0, 20009);
         c.apply(file);
