@@ -12,8 +12,9 @@
 // copy failed and the window says so (a failure like the one before it
 // shows as the window selecting its line again); a grayed menu entry
 // prints `results-menu: disabled ENTRY` instead of being chosen. An answer
-// step (ctrl-i, menu-identify, ctrl-f, menu-find, menu-use-crct) waits until
-// the answer's line is selected.
+// step (ctrl-i, menu-identify, ctrl-f, menu-find, menu-use-crct,
+// menu-keep-sample, menu-forget-samples, menu-solve-samples) waits until the
+// answer's line is selected.
 // `results-workarea: L,T,R,B` is the work area of the
 // console's monitor. --clipboard-after-run puts its text on the clipboard
 // before the first step. The file steps (rewrite-file, truncate-file,
@@ -289,11 +290,24 @@ bool RunStep(HWND window, const std::string& step) {
             Out("results-note: the window was not rendered again within 10 s of %s", step.c_str());
         return true;
     }
-    if (step == "menu-use-crct") {
-        // Its answer line is brought into view and selected, as an identify's is.
+    // Their line is brought into view and selected, as an identify's is; a
+    // solve that takes longer than a moment runs behind the progress dialog,
+    // which is driven as in a run.
+    static const struct {
+        const char* step;
+        UINT id;
+        const char* entry;
+    } kLineSteps[] = {
+        {"menu-use-crct", IDM_USE_CRCT, "Use as CRC<T>"},
+        {"menu-keep-sample", IDM_KEEP_SAMPLE, "Keep as sample"},
+        {"menu-forget-samples", IDM_FORGET_SAMPLES, "Forget samples"},
+        {"menu-solve-samples", IDM_SOLVE_SAMPLES, "Solve CRC from samples"},
+    };
+    for (const auto& l : kLineSteps) {
+        if (step != l.step) continue;
         MarkBeforeAnswer(window);
-        if (UseMenu(window, IDM_USE_CRCT, "Use as CRC<T>") && !WaitForAnswer(window, 10000))
-            Out("results-note: the window was not rendered again within 10 s of %s", step.c_str());
+        if (UseMenu(window, l.id, l.entry) && !WaitForAnswer(window, 60000))
+            Out("results-note: the window was not rendered again within 60 s of %s", step.c_str());
         return true;
     }
     if (step == "select-all") {

@@ -18,6 +18,7 @@
 #include "module/identify_run.h"
 #include "module/input_file.h"
 #include "module/range.h"
+#include "module/solve_run.h"
 #include "results/report.h"
 #include "results/results_window.h"
 #include "settings/registry_store.h"
@@ -95,6 +96,13 @@ void RunSteps(const sumvane::host::HostFileInfo& info) {
         return FindInRange(window, info.path, r.start, r.length, evidence, crcT);
     };
     questions.useAsCrcT = [&key](const CrcParameters& crc) { return StoreCrcAsCrcT(key, crc); };
+    // A range above 8192 bytes is refused as a sample rather than read again:
+    // a record with its CRC is rarely that long, and a sample is meant to be
+    // one record.
+    questions.rangeBytes = [&evidence]() { return evidence.kept ? &evidence.bytes : nullptr; };
+    questions.solve = [](HWND window, const std::vector<CrcSample>& samples) {
+        return sumvane::SolveBehindProgress(window, samples);
+    };
     ShowResults(console, report, std::move(questions));
 }
 

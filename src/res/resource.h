@@ -14,6 +14,9 @@
 #define IDM_FIND 1039
 #define IDM_USE_CRCT 1040
 #define IDM_COPY_MODEL 1041
+#define IDM_KEEP_SAMPLE 1042
+#define IDM_FORGET_SAMPLES 1043
+#define IDM_SOLVE_SAMPLES 1044
 
 // Selection dialog 103
 #define IDD_SELECT 103

@@ -22,6 +22,11 @@ extern HWND console_window;
 // The low-level mouse hook while ShowResults runs; empty otherwise.
 extern sumvane::unique_hook mouse_hook;
 
+// The samples "Keep as sample" kept, for as long as the module stays loaded:
+// the editor loads it once and calls it for every run.
+size_t KeptSampleCount();
+void ForgetKeptSamples();
+
 // The parts of the window, in the order they come into play.
 HMODULE LoadRichEdit();
 INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "workbench/answers.h"
 #include "workbench/clipboard_value.h"
+#include "workbench/crc_solve.h"
 #include "workbench/shown_results.h"
 
 using namespace sumvane::workbench;
@@ -85,6 +86,15 @@ std::vector<ReportNote> g_status;
 // that counts the answers not shown).
 std::vector<size_t> g_lineRows;
 std::vector<int> g_rowAnswer;
+
+// The samples kept: module-wide, beyond one window, for as long as the module
+// stays loaded.
+std::vector<CrcSample> g_samples;
+constexpr size_t kMaxSamples = 16;
+constexpr size_t kMaxSampleBytes = size_t{1} << 20;
+// The clipboard's value the last Ctrl+I read, while its answer shows; set for
+// one ShowResults.
+std::optional<ReadValue> g_identified;
 
 // Up to this many answers show, then one line that counts the rest; a last
 // answer that would take that line's place shows instead.
@@ -208,6 +218,7 @@ struct RunStateReset {
         g_questions = ResultsQuestions{};
         g_answerLabel.clear();
         g_answers.clear();
+        g_identified.reset();
         g_status.clear();
         g_lineRows.clear();
         g_rowAnswer.clear();
@@ -259,6 +270,7 @@ Lines AskSafely(Ask&& ask) {
 // The new answer replaces the last one, with the status lines, and is
 // brought into view with its first line selected.
 void ShowAnswer(HWND window, const char* label, std::vector<Answer> answers) {
+    g_identified.reset();
     g_answerLabel = label;
     g_answers = std::move(answers);
     g_status.clear();
@@ -306,7 +318,9 @@ void IdentifyClipboardValue(HWND window) {
         break;
     }
     }
-    if (lines) ShowAnswer(window, "MATCH", std::move(*lines));  // else cancelled
+    if (!lines) return;  // cancelled
+    ShowAnswer(window, "MATCH", std::move(*lines));
+    if (clip.kind == ClipboardValue::Kind::kValue && clip.value.IsNumber()) g_identified = clip.value;
 }
 
 // The one answer the window opens with: when the highlight marks no result,
@@ -366,7 +380,143 @@ void CopyAnsweredModel(HWND window) {
     else ShowStatus(window, "COPY", "the model could not be put on the clipboard, which keeps what it held");
 }
 
+
+// "2 kept, 16-bit values", or "16- and 32-bit values" when they differ.
+std::string SamplesKeptText() {
+    if (g_samples.empty()) return "none kept";
+    std::vector<unsigned> widths;
+    for (const CrcSample& s : g_samples)
+        if (std::find(widths.begin(), widths.end(), s.width) == widths.end()) widths.push_back(s.width);
+    std::sort(widths.begin(), widths.end());
+    std::string text = std::to_string(g_samples.size()) + " kept, ";
+    for (size_t i = 0; i < widths.size(); ++i) {
+        if (i) text += i + 1 == widths.size() ? "- and " : "-, ";
+        text += std::to_string(widths[i]);
+    }
+    return text + "-bit value" + (g_samples.size() == 1 ? "" : "s");
+}
+
+uint64_t ValueAt(const uint8_t* p, unsigned bytes, bool bigEndian) {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < bytes; ++i) v = v << 8 | p[bigEndian ? i : bytes - 1 - i];
+    return v;
+}
+
+// The value a sample takes and how many of the range's first bytes it
+// covers: the stored value of the selected Ctrl+F answer (else of the surest
+// that has one), or the value the last Ctrl+I read, the range less its last
+// bytes when they hold that value. Else the reason there is none.
+std::optional<StoredValue> SampleValue(HWND window, const std::vector<uint8_t>& range, std::string& why) {
+    if (g_identified) {
+        const ReadValue& r = *g_identified;
+        StoredValue v{r.Number(), r.width ? r.width : 8 * r.Bytes(), range.size()};
+        const unsigned bytes = (v.width + 7) / 8;
+        if (v.width % 8 == 0 && range.size() > bytes) {
+            const uint8_t* last = range.data() + range.size() - bytes;
+            if (ValueAt(last, bytes, true) == v.value || ValueAt(last, bytes, false) == v.value)
+                v.covered -= bytes;
+        }
+        return v;
+    }
+    const int selected = AnswerAtSelection(::GetDlgItem(window, IDC_RESULTS_TEXT));
+    if (selected >= 0 && static_cast<size_t>(selected) < g_answers.size() &&
+        g_answers[static_cast<size_t>(selected)].stored)
+        return g_answers[static_cast<size_t>(selected)].stored;
+    const Answer* surest = nullptr;
+    for (size_t i = 0; i < ShownAnswers(); ++i)
+        if (g_answers[i].stored && (!surest || g_answers[i].chance < surest->chance)) surest = &g_answers[i];
+    if (surest) return surest->stored;
+    why =
+        "no value to keep it with: identify the record's value on the clipboard (Ctrl+I) or find where it is "
+        "stored (Ctrl+F) first";
+    return std::nullopt;
+}
+
+// Why the range cannot be kept as a sample with the answer's value, or
+// nothing when it was kept.
+std::optional<std::string> KeepSample(HWND window) {
+    const std::vector<uint8_t>* range = g_questions.rangeBytes ? g_questions.rangeBytes() : nullptr;
+    if (!range)
+        return "only a range of at most 8192 bytes is kept as a sample; mark one record with at most 8192 bytes";
+    std::string why;
+    const std::optional<StoredValue> value = SampleValue(window, *range, why);
+    if (!value) return why;
+    if (value->width < 8 || value->width > 64)
+        return "a value of " + std::to_string(value->width) + " bits; a sample's value has 8 to 64 bits";
+    if (value->covered == 0 || value->covered > range->size()) return "the range holds nothing but its value";
+    if (value->covered > kMaxSampleBytes) return "a sample has at most 1 MiB";
+    if (g_samples.size() >= kMaxSamples)
+        return std::to_string(kMaxSamples) + " samples are kept already, the most; forget them to start again";
+    CrcSample sample{std::vector<uint8_t>(range->begin(),
+                                          range->begin() + static_cast<std::ptrdiff_t>(value->covered)),
+                     value->value, value->width};
+    for (const CrcSample& s : g_samples)
+        if (s.width == sample.width && s.value == sample.value && s.bytes == sample.bytes)
+            return std::string("this record is kept already with this value");
+    g_samples.push_back(std::move(sample));
+    return std::nullopt;
+}
+
+void KeepAsSample(HWND window) {
+    std::optional<std::string> why;
+    try {
+        why = KeepSample(window);
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    ShowStatus(window, "SAMPLE", why ? "not kept: " + *why + "; " + SamplesKeptText() : SamplesKeptText());
+}
+
+void ForgetSamples(HWND window) {
+    const size_t forgotten = g_samples.size();
+    g_samples.clear();
+    ShowStatus(window, "SAMPLE", std::to_string(forgotten) + " forgotten, none kept");
+}
+
+// Two or more samples, all with values of one width.
+bool SolvableSamples() {
+    if (g_samples.size() < 2) return false;
+    for (const CrcSample& s : g_samples)
+        if (s.width != g_samples.front().width) return false;
+    return true;
+}
+
+// The solver's lines as answers, each line that gives a parameter set
+// naming it, so that Use as CRC<T> and Copy model take it.
+std::vector<Answer> SolvedAnswers(const SolveResult& result) {
+    static constexpr char kLabel[] = "SOLVED: ";
+    std::vector<Answer> answers;
+    for (std::string line : SolvedLines(result)) {
+        if (line.rfind(kLabel, 0) == 0) line.erase(0, sizeof(kLabel) - 1);
+        Answer a = NoteAnswer(std::move(line));
+        if (result.status == SolveStatus::kSolved)
+            for (const CrcParameters& set : result.sets)
+                if (a.text.rfind(ModelLine(set) + " ", 0) == 0 || a.text == ModelLine(set)) {
+                    a.kind = AnswerKind::kHit;
+                    a.crc = set;
+                    a.preset = CatalogueRowOf(set);
+                    break;
+                }
+        answers.push_back(std::move(a));
+    }
+    return answers;
+}
+
+// A cancel leaves the window as it was.
+void SolveFromSamples(HWND window) {
+    if (!SolvableSamples() || !g_questions.solve) return;
+    Lines lines = AskSafely([&]() -> Lines {
+        std::optional<SolveResult> result = g_questions.solve(window, g_samples);
+        if (!result) return std::nullopt;
+        return SolvedAnswers(*result);
+    });
+    if (lines) ShowAnswer(window, "SOLVED", std::move(*lines));
+}
+
 }  // namespace
+
+size_t KeptSampleCount() { return g_samples.size(); }
+void ForgetKeptSamples() { g_samples.clear(); }
 
 void ReleaseRichEdit() { rich_edit_library.reset(); }
 
@@ -427,6 +577,12 @@ INT_PTR CALLBACK ResultsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 UseAnsweredCrcAsCrcT(window);
             } else if (wParam == IDM_COPY_MODEL) {
                 CopyAnsweredModel(window);
+            } else if (wParam == IDM_KEEP_SAMPLE) {
+                KeepAsSample(window);
+            } else if (wParam == IDM_FORGET_SAMPLES) {
+                ForgetSamples(window);
+            } else if (wParam == IDM_SOLVE_SAMPLES) {
+                SolveFromSamples(window);
             }
             return FALSE;
         case WM_SYSCOMMAND:
@@ -610,9 +766,18 @@ BOOL ShowResultsMenu(HWND window, int x, int y) {
     ::CheckMenuItem(menu.get(), IDM_UPPERCASE,
                     MF_BYCOMMAND | (CurrentSettings.Uppercase ? MF_CHECKED : MF_UNCHECKED));
     const bool named = AnyCrcNamed();
-    ::EnableMenuItem(menu.get(), IDM_USE_CRCT,
-                     MF_BYCOMMAND | (named && g_questions.useAsCrcT ? MF_ENABLED : MF_GRAYED));
-    ::EnableMenuItem(menu.get(), IDM_COPY_MODEL, MF_BYCOMMAND | (named ? MF_ENABLED : MF_GRAYED));
+    const struct {
+        UINT id;
+        bool enabled;
+    } entries[] = {
+        {IDM_USE_CRCT, named && g_questions.useAsCrcT},
+        {IDM_COPY_MODEL, named},
+        {IDM_KEEP_SAMPLE, static_cast<bool>(g_questions.rangeBytes)},
+        {IDM_FORGET_SAMPLES, !g_samples.empty()},
+        {IDM_SOLVE_SAMPLES, SolvableSamples() && g_questions.solve},
+    };
+    for (const auto& e : entries)
+        ::EnableMenuItem(menu.get(), e.id, MF_BYCOMMAND | (e.enabled ? MF_ENABLED : MF_GRAYED));
     if (x == -1 && y == -1) {
         // Asked from the keyboard: open at the window's top-left corner.
         RECT r;

@@ -3,6 +3,7 @@
 // CRC an answer names from here, never from its text).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,14 @@
 #include "hashers/crc_params.h"
 
 namespace sumvane::workbench {
+
+// A checksum's value as the file stores it, and the bytes it covers: the
+// first `covered` bytes of the range the answer is about.
+struct StoredValue {
+    uint64_t value = 0;
+    unsigned width = 0;  // bits
+    uint64_t covered = 0;
+};
 
 enum class AnswerKind {
     kHit,      // a checksum gives the value, or is stored at a place
@@ -27,9 +36,14 @@ struct Answer {
     // for a CRC outside the catalogue); nothing for a line that names none.
     std::optional<CrcParameters> crc;
     int preset = -1;
+    // A value found stored in the file, with the bytes it is a checksum of:
+    // "Keep as sample" keeps those bytes with it.
+    std::optional<StoredValue> stored;
 };
 
-inline Answer NoteAnswer(std::string text) { return {std::move(text), AnswerKind::kNote, 0, std::nullopt, -1}; }
+inline Answer NoteAnswer(std::string text) {
+    return {std::move(text), AnswerKind::kNote, 0, std::nullopt, -1, std::nullopt};
+}
 
 // The texts alone, in order.
 inline std::vector<std::string> Texts(const std::vector<Answer>& answers) {

@@ -40,7 +40,9 @@ std::string Count(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-Answer NothingOf(std::string text) { return {std::move(text), AnswerKind::kNothing, 0, std::nullopt, -1}; }
+Answer NothingOf(std::string text) {
+    return {std::move(text), AnswerKind::kNothing, 0, std::nullopt, -1, std::nullopt};
+}
 
 std::string NoneLine(const ReadValue& value, const std::vector<Checksum>& tried) {
     const size_t crcs = static_cast<size_t>(
@@ -471,6 +473,8 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
                                  (own ? " with its own field at " : " at ") + Hex(h.offset),
                              cs);
         a.chance = h.chance;
+        if (!own)
+            a.stored = StoredValue{h.value.value_or(pass.Value(h.checksum, h.less)), cs.width, length - h.less};
         std::string tail = own ? " taken as zeros" : "";
         if (bytes > 1) tail += h.bigEndian ? ", big-endian" : ", little-endian";
         if (!own) tail += " (" + PlaceText(h.place, h.less, bytes, h.distance) + ")";
@@ -566,7 +570,7 @@ std::string CrcName(const CrcParameters& crc) { return CrcFamilyName(crc).value_
 CrcParameters PresetParameters(size_t presetRow) { return AllChecksums()[presetRow].crc; }
 
 Answer HitNaming(std::string text, const Checksum& named) {
-    Answer a{std::move(text), AnswerKind::kHit, 0, std::nullopt, named.preset};
+    Answer a{std::move(text), AnswerKind::kHit, 0, std::nullopt, named.preset, std::nullopt};
     if (named.IsCrc()) a.crc = named.crc;
     return a;
 }

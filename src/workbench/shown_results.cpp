@@ -33,7 +33,7 @@ std::vector<Answer> MatchShownResults(const ReadValue& value, const std::vector<
         const bool named = r.preset >= 0 && static_cast<size_t>(r.preset) < CrcPresetCount;
         const auto hit = [&](std::string text) {
             if (!named) {
-                lines.push_back({std::move(text), AnswerKind::kHit, 0, std::nullopt, -1});
+                lines.push_back({std::move(text), AnswerKind::kHit, 0, std::nullopt, -1, std::nullopt});
                 return;
             }
             lines.push_back(HitNaming(std::move(text), AllChecksums()[static_cast<size_t>(r.preset)]));

@@ -431,9 +431,33 @@ TEST(FindStoredLines, AHeaderHoldsItsOwnChecksumWithItsFieldAsZeros) {
          "zeros, big-endian (could be chance: about 1 in 31)"},
     };
     for (const auto& c : cases) {
-        const std::vector<std::string> lines = Find(c.file, c.start, c.length);
+        const std::vector<Answer> lines = FindAnswers(c.file, c.start, c.length);
         ASSERT_FALSE(lines.empty()) << c.what;
-        EXPECT_EQ(lines[0].substr(0, std::strlen(c.line)), c.line) << c.what << ": " << lines[0];
+        EXPECT_EQ(lines[0].text.substr(0, std::strlen(c.line)), c.line) << c.what << ": " << lines[0].text;
+        // Its value is over the range with the field zeroed: no sample to keep.
+        EXPECT_FALSE(lines[0].stored) << c.what;
+    }
+}
+
+TEST(FindStoredLines, AHitCarriesTheValueFoundAndTheBytesItCovers) {
+    // CRC-32/ISO-HDLC's published check value, 0xcbf43926, after the nine
+    // bytes, or in the range's own last four.
+    const struct {
+        const char* what;
+        Bytes file;
+        uint64_t length;
+    } cases[] = {
+        {"right after the range", Cat({kCheck, Le(0xcbf43926, 4), Bytes(20, 0x11)}), 9},
+        {"in the range's last bytes", Cat({kCheck, Be(0xcbf43926, 4), Bytes(20, 0x11)}), 13},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Answer> lines = FindAnswers(c.file, 0, c.length);
+        ASSERT_FALSE(lines.empty()) << c.what;
+        EXPECT_EQ(lines[0].text.rfind("CRC-32/ISO-HDLC (0x04c11db7) of [0x0...0x8] at ", 0), 0u) << lines[0].text;
+        ASSERT_TRUE(lines[0].stored) << c.what;
+        EXPECT_EQ(lines[0].stored->value, 0xcbf43926u) << c.what;
+        EXPECT_EQ(lines[0].stored->width, 32u) << c.what;
+        EXPECT_EQ(lines[0].stored->covered, 9u) << c.what;
     }
 }
 

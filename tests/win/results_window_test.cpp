@@ -28,6 +28,8 @@
 #include "results/report.h"
 #include "results/results_window.h"
 #include "results/results_window_internal.h"
+#include "module/solve_run.h"
+#include "res/resource.h"
 #include "settings/presets.h"
 #include "settings/settings.h"
 #include "workbench/answers.h"
@@ -383,7 +385,7 @@ TEST(ResultsMenu, TheFirstThreeEntriesStayAndTheNewOnesFollowASeparator) {
     sumvane::unique_menu menu(::LoadMenuA(sumvane::g_instance, MAKEINTRESOURCEA(IDM_RESULTS)));
     ASSERT_TRUE(menu);
     const HMENU popup = ::GetSubMenu(menu.get(), 0);
-    ASSERT_EQ(::GetMenuItemCount(popup), 10);
+    ASSERT_EQ(::GetMenuItemCount(popup), 14);
     const struct {
         UINT id;
         const char* text;  // null: a separator
@@ -396,8 +398,12 @@ TEST(ResultsMenu, TheFirstThreeEntriesStayAndTheNewOnesFollowASeparator) {
                 {IDM_FIND, "&Find stored checksum\tCtrl+F"},
                 {0, nullptr},
                 {IDM_USE_CRCT, "&Use as CRC<T>"},
-                {IDM_COPY_MODEL, "Copy &model"}};
-    for (int i = 0; i < 10; ++i) {
+                {IDM_COPY_MODEL, "Copy &model"},
+                {0, nullptr},
+                {IDM_KEEP_SAMPLE, "&Keep as sample"},
+                {IDM_FORGET_SAMPLES, "&Forget samples"},
+                {IDM_SOLVE_SAMPLES, "&Solve CRC from samples"}};
+    for (int i = 0; i < 14; ++i) {
         char text[64] = {};
         MENUITEMINFOA info = {};
         info.cbSize = sizeof(info);
@@ -485,7 +491,7 @@ Answer Outside(std::string text, const CrcParameters& crc, double chance) {
 }
 
 ResultsQuestions Asking(IdentifyFn identify, FindFn find = nullptr) {
-    return ResultsQuestions{std::move(identify), std::move(find), nullptr};
+    return ResultsQuestions{std::move(identify), std::move(find), nullptr, nullptr, nullptr};
 }
 
 // The character range of line `index` of a snapshot, one character per
@@ -882,7 +888,7 @@ TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheSelectedAnswerOrTheSurestT
                 after_copy = Read(w);
                 Chord(w, {VK_ESCAPE});
             },
-            "C:\\data\\check.bin", ResultsQuestions{identify, nullptr, useAsCrcT});
+            "C:\\data\\check.bin", ResultsQuestions{identify, nullptr, useAsCrcT, nullptr, nullptr});
         EXPECT_EQ(code, 0u);
         ASSERT_TRUE(before_use.shown && before_copy.shown);
         const bool named = c.name != nullptr;
@@ -907,6 +913,229 @@ TEST_F(ResultsWindowTest, UseAsCrcTAndCopyModelTakeTheSelectedAnswerOrTheSurestT
         EXPECT_EQ(AnswerLinesOf(after_copy), want);
         if (owner_) ::DestroyWindow(std::exchange(owner_, nullptr));
     }
+}
+
+// ---- samples kept for the solver
+
+// The Ogg page CRC, which no catalogue entry gives: poly 0x04c11db7, not
+// reflected, init and xorout 0; bit by bit from its definition.
+uint32_t OggCrc(const std::vector<uint8_t>& bytes) {
+    uint32_t crc = 0;
+    for (const uint8_t b : bytes) {
+        crc ^= static_cast<uint32_t>(b) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+std::vector<uint8_t> Record(size_t length, uint32_t seed) {
+    std::vector<uint8_t> r(length);
+    for (uint8_t& b : r) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    return r;
+}
+
+// The record followed by its CRC, big-endian: a block that holds its own CRC.
+std::vector<uint8_t> WithCrc(std::vector<uint8_t> record) {
+    const uint32_t crc = OggCrc(record);
+    for (int shift = 24; shift >= 0; shift -= 8) record.push_back(static_cast<uint8_t>(crc >> shift));
+    return record;
+}
+
+std::string HexValue(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08x", static_cast<unsigned>(v));
+    return text;
+}
+
+struct SampleEntries {
+    bool shown = false;
+    bool keep = false, forget = false, solve = false;
+};
+
+SampleEntries ChooseSampleEntry(HWND w, UINT choose) {
+    SampleEntries e;
+    e.shown = UseMenu(w, choose, [&](HMENU menu) {
+        e.keep = Enabled(menu, IDM_KEEP_SAMPLE);
+        e.forget = Enabled(menu, IDM_FORGET_SAMPLES);
+        e.solve = Enabled(menu, IDM_SOLVE_SAMPLES);
+    });
+    return e;
+}
+
+class SampleWindowTest : public ResultsWindowTest {
+protected:
+    void SetUp() override {
+        ResultsWindowTest::SetUp();
+        ForgetKeptSamples();
+    }
+    void TearDown() override {
+        ForgetKeptSamples();
+        ResultsWindowTest::TearDown();
+    }
+
+    // The questions of a run whose range is `*range` (null: a range whose
+    // bytes were not kept), Ctrl+I answering a note, Ctrl+F `found`.
+    ResultsQuestions Questions(const std::vector<uint8_t>* const* range, std::vector<Answer>* found,
+                               sumvane::CrcSolver solver = sumvane::workbench::SolveCrc) {
+        ResultsQuestions q;
+        q.identify = [](HWND, const std::vector<ReadValue>&) -> Lines {
+            return std::vector<Answer>{NoteAnswer("none of the CRCs that can hold it")};
+        };
+        q.find = [found](HWND) -> Lines { return *found; };
+        q.useAsCrcT = [this](const CrcParameters& crc) {
+            stored_.push_back(crc);
+            return PresetStore::Stored;
+        };
+        q.rangeBytes = [range]() { return *range; };
+        q.solve = [solver](HWND w, const std::vector<CrcSample>& samples) {
+            return sumvane::SolveBehindProgress(w, samples, solver);
+        };
+        return q;
+    }
+
+    // Chooses `entry` and gives the window's answer lines once its text changed.
+    std::vector<std::string> Choose(HWND w, UINT entry, SampleEntries* before = nullptr) {
+        const std::vector<std::string> shown = Read(w).lines;
+        const SampleEntries e = ChooseSampleEntry(w, entry);
+        if (before) *before = e;
+        WaitFor("the window's text to change", 60000, [&] { return Read(w).lines != shown; });
+        return AnswerLinesOf(Read(w));
+    }
+
+    // One window over the questions: Ctrl+`key` asked, its answer waited
+    // for, then `then`, then Esc.
+    void InWindow(WORD key, ResultsQuestions questions, const std::function<void(HWND)>& then) {
+        EXPECT_EQ(Run(
+                      Owner(100, 120, 900, 700),
+                      [&](HWND w) {
+                          Ask(w, key);
+                          then(w);
+                          Chord(w, {VK_ESCAPE});
+                      },
+                      "C:\\data\\check.bin", std::move(questions)),
+                  0u);
+        ::DestroyWindow(std::exchange(owner_, nullptr));
+    }
+
+    void Ask(HWND w, WORD key) {
+        const size_t shown = Read(w).lines.size();
+        Chord(w, {VK_CONTROL, key});
+        WaitFor("the answer's lines", 5000, [&] { return Read(w).lines.size() != shown; });
+    }
+
+    std::vector<CrcParameters> stored_;
+};
+
+TEST_F(SampleWindowTest, RecordsKeptAcrossWindowsSolveToTheirCrcWhichUseAsCrcTTakes) {
+    const std::vector<uint8_t> a = WithCrc(Record(40, 10)), b = Record(40, 11), c = WithCrc(Record(57, 12));
+    const std::vector<uint8_t>* range = &a;
+    std::vector<Answer> found;
+    SampleEntries fresh, one, three, forgotten;
+    std::vector<std::string> keepA, keepAgain, keepB, keepC, solved, used, forget, noBytes;
+    // The first window: Ctrl+I read the record's CRC, which its block ends with.
+    SetClipboard(HexValue(OggCrc(Record(40, 10))).c_str());
+    InWindow('I', Questions(&range, &found), [&](HWND w) {
+        keepA = Choose(w, IDM_KEEP_SAMPLE, &fresh);
+        keepAgain = Choose(w, IDM_KEEP_SAMPLE, &one);
+    });
+    // The second: Ctrl+F found the value stored after the range (it covers all of it).
+    range = &b;
+    Answer hit = NoteAnswer("a CRC stored after the range");
+    hit.kind = AnswerKind::kHit;
+    hit.stored = StoredValue{OggCrc(b), 32, b.size()};
+    found = {NoteAnswer("a note"), hit};
+    InWindow('F', Questions(&range, &found), [&](HWND w) {
+        keepB = Choose(w, IDM_KEEP_SAMPLE);
+        // A range whose bytes the run did not keep.
+        range = nullptr;
+        noBytes = Choose(w, IDM_KEEP_SAMPLE);
+        range = &c;
+    });
+    // The third: a record of another length, then the solve. (Of these
+    // records' equal-length XOR only the Ogg poly divides; other records may
+    // let a second parameter set fit by chance.)
+    SetClipboard(HexValue(OggCrc(Record(57, 12))).c_str());
+    InWindow('I', Questions(&range, &found), [&](HWND w) {
+        keepC = Choose(w, IDM_KEEP_SAMPLE);
+        solved = Choose(w, IDM_SOLVE_SAMPLES, &three);
+        used = Choose(w, IDM_USE_CRCT);
+        forget = Choose(w, IDM_FORGET_SAMPLES);
+        forgotten = ChooseSampleEntry(w, IDM_SOLVE_SAMPLES);
+    });
+
+    EXPECT_TRUE(fresh.shown && fresh.keep && !fresh.forget && !fresh.solve);
+    ASSERT_FALSE(keepA.empty());
+    EXPECT_EQ(keepA.back(), "SAMPLE: 1 kept, 32-bit value");
+    EXPECT_TRUE(one.keep && one.forget && !one.solve);
+    EXPECT_EQ(keepAgain.back(),
+              "SAMPLE: not kept: this record is kept already with this value; 1 kept, 32-bit value");
+    ASSERT_FALSE(keepB.empty());
+    EXPECT_EQ(keepB.back(), "SAMPLE: 2 kept, 32-bit values");
+    EXPECT_EQ(noBytes.back(),
+              "SAMPLE: not kept: only a range of at most 8192 bytes is kept as a sample; mark one record with at "
+              "most 8192 bytes; 2 kept, 32-bit values");
+    EXPECT_EQ(keepC.back(), "SAMPLE: 3 kept, 32-bit values");
+    EXPECT_TRUE(three.solve && three.forget);
+    ASSERT_FALSE(solved.empty());
+    EXPECT_EQ(solved.front().rfind("SOLVED: width=32 poly=0x04c11db7 init=0x00000000 refin=false refout=false "
+                                   "xorout=0x00000000 check=",
+                                   0),
+              0u)
+        << solved.front();
+    EXPECT_NE(solved.front().find(" from 3 samples"), std::string::npos) << ::testing::PrintToString(solved);
+    ASSERT_EQ(stored_.size(), 1u);
+    EXPECT_EQ(Tie(stored_[0]), Tie(CrcParameters{32, 0x04c11db7, 0, 0, false, false}));
+    EXPECT_EQ(forget.back(), "SAMPLE: 3 forgotten, none kept");
+    EXPECT_TRUE(forgotten.shown && !forgotten.forget && !forgotten.solve);
+    EXPECT_EQ(KeptSampleCount(), 0u);
+}
+
+BOOL CALLBACK FindProgressDialog(HWND w, LPARAM lp) {
+    if (::IsWindowVisible(w) && ::GetDlgItem(w, IDC_PROGRESS_BAR)) {
+        *reinterpret_cast<HWND*>(lp) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+TEST_F(SampleWindowTest, ASolveCancelledBehindTheProgressDialogLeavesTheWindowAsItWas) {
+    // A solver that runs until it is told to stop.
+    const sumvane::CrcSolver endless = [](const std::vector<CrcSample>&, const SolveOptions& options) {
+        while (options.progress(1)) ::Sleep(1);
+        SolveResult r;
+        r.status = SolveStatus::kCancelled;
+        return r;
+    };
+    const std::vector<uint8_t> a = Record(20, 4), b = Record(30, 5);
+    const std::vector<uint8_t>* range = &a;
+    std::vector<Answer> found;
+    Snapshot before, after;
+    bool dialogShown = false, dialogGone = false;
+    const DWORD thread = ::GetCurrentThreadId();
+    SetClipboard(HexValue(OggCrc(a)).c_str());
+    InWindow('I', Questions(&range, &found, endless), [&](HWND w) {
+        Choose(w, IDM_KEEP_SAMPLE);
+        range = &b;
+        SetClipboard(HexValue(OggCrc(b)).c_str());
+        Ask(w, 'I');
+        Choose(w, IDM_KEEP_SAMPLE);
+        before = Read(w);
+        HWND dialog = nullptr;
+        if (!ChooseSampleEntry(w, IDM_SOLVE_SAMPLES).solve) return;
+        dialogShown = WaitFor("the progress dialog", 10000, [&] {
+            ::EnumThreadWindows(thread, FindProgressDialog, reinterpret_cast<LPARAM>(&dialog));
+            return dialog != nullptr;
+        });
+        if (dialog) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        dialogGone = WaitFor("the progress dialog to close", 10000, [&] { return !::IsWindow(dialog); });
+        support::WaitHandled(w, 5000, {});
+        after = Read(w);
+    });
+    EXPECT_TRUE(dialogShown && dialogGone);
+    EXPECT_EQ(after.lines, before.lines);
+    EXPECT_EQ(after.selection.cpMin, before.selection.cpMin);
+    EXPECT_EQ(after.selection.cpMax, before.selection.cpMax);
+    EXPECT_EQ(KeptSampleCount(), 2u);
 }
 
 TEST_F(ResultsWindowTest, UseAsCrcTSaysHowTheStoreEndedAndCopyModelKeepsTheClipboardWhenRefused) {
@@ -959,7 +1188,8 @@ TEST_F(ResultsWindowTest, UseAsCrcTSaysHowTheStoreEndedAndCopyModelKeepsTheClipb
                 Chord(w, {VK_ESCAPE});
             },
             "C:\\data\\check.bin",
-            ResultsQuestions{identify, nullptr, [&](const CrcParameters&) { return c.store(); }});
+            ResultsQuestions{identify, nullptr, [&](const CrcParameters&) { return c.store(); }, nullptr,
+                             nullptr});
         g_setClipboardText = ::SetClipboardData;
         EXPECT_EQ(code, 0u);
         std::vector<std::string> want = {" MATCH: 0x906e = CRC-16/IBM-SDLC (0x1021)", c.line};
