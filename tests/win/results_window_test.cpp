@@ -1099,9 +1099,10 @@ BOOL CALLBACK FindProgressDialog(HWND w, LPARAM lp) {
 }
 
 TEST_F(SampleWindowTest, ASolveCancelledBehindTheProgressDialogLeavesTheWindowAsItWas) {
-    // A solver that runs until it is told to stop.
+    // A solver that runs until it is told to stop (the test cancels it at
+    // once; the bound only keeps a broken cancel from hanging the run).
     const sumvane::CrcSolver endless = [](const std::vector<CrcSample>&, const SolveOptions& options) {
-        while (options.progress(1)) ::Sleep(1);
+        support::WaitFor("the solve to be cancelled", 60000, [&] { return !options.progress(1); });
         SolveResult r;
         r.status = SolveStatus::kCancelled;
         return r;
