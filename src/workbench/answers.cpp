@@ -25,15 +25,7 @@ bool Holds(unsigned width, uint64_t value) { return value <= WidthMask(width); }
 
 unsigned BytesOf(unsigned width) { return (width + 7) / 8; }
 
-std::string Hex(uint64_t v) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    do {
-        out.insert(out.begin(), kDigits[v & 0xF]);
-        v >>= 4;
-    } while (v);
-    return "0x" + out;
-}
+std::string Hex(uint64_t v) { return "0x" + HexDigits(v); }
 
 // "61 CRCs", "1 CRC".
 std::string Count(size_t n, const char* one, const char* many) {

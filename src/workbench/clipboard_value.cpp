@@ -79,16 +79,6 @@ std::optional<ReadValue> Reading(std::string digits, bool zerosImplied, std::str
     return v;
 }
 
-std::string HexOf(uint64_t v) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    do {
-        out.insert(out.begin(), kDigits[v & 0xF]);
-        v >>= 4;
-    } while (v);
-    return out;
-}
-
 // Decimal digits as a number, when it fits 64 bits.
 std::optional<uint64_t> Decimal(const std::string& s) {
     uint64_t v = 0;
@@ -163,7 +153,7 @@ Readings NumberReadings(std::string t, const std::string& note = {}) {
     Add(out, Reading(LowerText(t), true, note));
     if (t.size() >= 2 && AllOf(t, IsDigit)) {
         if (const std::optional<uint64_t> d = Decimal(t))
-            Add(out, Reading(HexOf(*d), true, Join(note, "read as decimal")));
+            Add(out, Reading(HexDigits(*d), true, Join(note, "read as decimal")));
     }
     return out;
 }
@@ -445,6 +435,16 @@ Readings ReadLine(const std::string& line) {
 }
 
 }  // namespace
+
+std::string HexDigits(uint64_t v) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    do {
+        out.insert(out.begin(), kDigits[v & 0xF]);
+        v >>= 4;
+    } while (v);
+    return out;
+}
 
 bool ReadValue::IsNumber() const { return !digits.empty() && digits.size() <= 16; }
 

@@ -93,6 +93,9 @@ std::string WithNote(const std::string& line, const ReadValue& reading);
 // byte groups of a CRC text form before its bits. Empty for anything else.
 std::string ResultDigits(const std::string& result);
 
+// The lower-case hex digits of `v`, without leading zeros ("0" for 0).
+std::string HexDigits(uint64_t v);
+
 // The smallest width in bits that holds `value` (at least 1).
 unsigned BitsNeeded(uint64_t value);
 
