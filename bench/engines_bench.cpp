@@ -62,6 +62,7 @@
 #include "workbench/checksum_pass.h"
 #include "workbench/clipboard_value.h"
 #include "workbench/crc_solve.h"
+#include "workbench/parallel_scan.h"
 #include "workbench/value_scan.h"
 
 #ifdef _WIN32
@@ -579,6 +580,26 @@ int RunWorkbench(size_t size, int reps, size_t fileSize) {
         });
         std::printf("  of which the scan of %zu MiB for %zu values: %.3f ms, %.1f MB/s\n", file.size() >> 20,
                     wideValues.size(), scanAlone * 1e3, file.size() / scanAlone / 1e6);
+        // The same scan spread over the threads, as Ctrl+F runs it: over bytes
+        // in memory, and gathered from 4096-byte updates as the module's read
+        // feeds it (blocks scanned while the next is gathered).
+        const unsigned threads = sumvane::workbench::ScanThreads();
+        const double inMemory = MedianSeconds(reps, [&] {
+            sink += sumvane::workbench::ScanInParallel(wideValues, kWideHitsPerValue, file.data(), file.size())
+                        .hits.size();
+        });
+        const double gathered = MedianSeconds(reps, [&] {
+            sumvane::workbench::CParallelScanner scanner(wideValues, kWideHitsPerValue);
+            for (size_t k = 0; k < file.size(); k += kChunk)
+                scanner.Update(file.data() + k, std::min(kChunk, file.size() - k));
+            scanner.Finish();
+            sink += scanner.Hits().size();
+        });
+        std::printf(
+            "  the scan on %u threads, in memory: %.3f ms, %.1f MB/s; from %zu-byte updates: %.3f ms, "
+            "%.1f MB/s\n",
+            threads, inMemory * 1e3, file.size() / inMemory / 1e6, kChunk, gathered * 1e3,
+            file.size() / gathered / 1e6);
         std::printf(
             "Ctrl+F with the whole file / Ctrl+I (32 bits): %.2f, / Ctrl+I (16 bits): %.2f (target at most 1.5)\n",
             whole / i32, whole / i16);

@@ -6,6 +6,7 @@
 #include "module/hash_range.h"
 #include "module/input_file.h"
 #include "module/range.h"
+#include "workbench/parallel_scan.h"
 
 using namespace sumvane::workbench;
 
@@ -64,15 +65,16 @@ std::optional<std::vector<Answer>> FindInRange(HWND owner, const char* path, uin
 
 namespace {
 
-// Hands every byte of a pass to the scanner.
+// Hands every byte of a pass to the scanner, whose threads scan one block
+// while the pass reads the next.
 class CScanFeeder : public CHasher {
 public:
-    explicit CScanFeeder(CValueScanner& scanner) : CHasher("scan"), scanner_(scanner) {}
+    explicit CScanFeeder(CParallelScanner& scanner) : CHasher("scan"), scanner_(scanner) {}
     void Update(const void* data, uint32_t length) override { scanner_.Update(data, length); }
     void Finish() override {}
 
 private:
-    CValueScanner& scanner_;
+    CParallelScanner& scanner_;
 };
 
 }  // namespace
@@ -101,7 +103,7 @@ std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, u
     // The whole file, for the wide checksums: read in one pass, behind the
     // progress dialog for a large file.
     if (!wide.empty()) {
-        CValueScanner scanner(wide, kWideHitsPerValue);
+        CParallelScanner scanner(wide, kWideHitsPerValue);
         HasherList feeders;
         feeders.push_back(std::make_unique<CScanFeeder>(scanner));
         CInputFile file(path, 0, s.fileSize);
@@ -110,6 +112,7 @@ std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, u
             s.cancelled = true;
             return s;
         }
+        scanner.Finish();
         s.scanned = wide;
         s.wide = scanner.Hits();
     }

@@ -16,6 +16,7 @@
 #include "hashers/hasher.h"
 #include "settings/presets.h"
 #include "workbench/byte_order.h"
+#include "workbench/parallel_scan.h"
 
 namespace sumvane::workbench {
 
@@ -394,10 +395,8 @@ Surroundings SurroundingsIn(const uint8_t* file, uint64_t size, uint64_t start, 
     s.after.assign(file + end, file + end + std::min(size - end, reach));
     s.head.assign(file, file + std::min(size, kNearBytes));
     s.foot.assign(file + size - std::min(size, kNearBytes), file + size);
-    CValueScanner scanner(wide, kWideHitsPerValue);
-    scanner.Update(file, static_cast<size_t>(size));
     s.scanned = wide;
-    s.wide = scanner.Hits();
+    s.wide = ScanInParallel(wide, kWideHitsPerValue, file, static_cast<size_t>(size)).hits;
     return s;
 }
 

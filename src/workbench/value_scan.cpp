@@ -82,8 +82,8 @@ bool CValueScanner::KeyTable::Find(uint32_t key, uint32_t* first, uint32_t* end)
     }
 }
 
-CValueScanner::CValueScanner(const std::vector<ScanValue>& values, size_t hitsPerValue)
-    : cap_(hitsPerValue), counts_(values.size(), 0) {
+CValueScanner::CValueScanner(const std::vector<ScanValue>& values, size_t hitsPerValue) : cap_(hitsPerValue) {
+    found_.counts.assign(values.size(), 0);
     unsigned shortest = 8;
     for (uint32_t v = 0; v < values.size(); ++v) {
         const unsigned w = values[v].bytes;
@@ -123,57 +123,63 @@ CValueScanner::CValueScanner(const std::vector<ScanValue>& values, size_t hitsPe
     keys32_.Build(patterns_, true);
 }
 
-void CValueScanner::Add(uint64_t offset, uint32_t value, ByteOrder order) {
-    if (++counts_[value] > cap_) return;
+void CValueScanner::Add(uint64_t offset, uint32_t value, ByteOrder order, Found& out) const {
+    if (out.counts.empty()) out.counts.assign(found_.counts.size(), 0);
+    if (++out.counts[value] > cap_) return;
     const ScanHit h{offset, value, order};
     // Hits come in order but for fields that end in a later piece than a
     // shorter one after them; those are a few places back at most.
-    auto at = hits_.end();
-    while (at != hits_.begin() && Before(h, *(at - 1))) --at;
-    hits_.insert(at, h);
+    auto at = out.hits.end();
+    while (at != out.hits.begin() && Before(h, *(at - 1))) --at;
+    out.hits.insert(at, h);
 }
 
 // The fields at `at`, of `avail` bytes there, longer than `done` bytes.
-void CValueScanner::Verify(const uint8_t* at, size_t avail, uint64_t offset, size_t done) {
+void CValueScanner::Verify(const uint8_t* at, size_t avail, uint64_t offset, size_t done, Found& out) const {
     uint32_t first, end;
     if (avail >= 2 && done < 2 && keys16_.Find(LoadLe<uint16_t>(at), &first, &end))
-        for (uint32_t i = first; i < end; ++i) Add(offset, patterns_[i].value, patterns_[i].order);
+        for (uint32_t i = first; i < end; ++i) Add(offset, patterns_[i].value, patterns_[i].order, out);
     if (avail < 4 || !keys32_.Find(LoadLe<uint32_t>(at), &first, &end)) return;
     const uint64_t eight = avail >= 8 ? LoadLe<uint64_t>(at) : 0;
     for (uint32_t i = first; i < end; ++i) {
         const Pattern& p = patterns_[i];
         if (p.width <= done) continue;
-        if (p.width == 4 || (avail >= 8 && eight == p.bytes)) Add(offset, p.value, p.order);
+        if (p.width == 4 || (avail >= 8 && eight == p.bytes)) Add(offset, p.value, p.order, out);
     }
 }
 
 // A piece matched at `at`: the fields that would hold it start up to
-// step_ - 1 bytes before; those in this piece of the file whose first 4
-// bytes some value has (by the second table) are checked exactly.
-void CValueScanner::Candidates(const uint8_t* p, size_t n, size_t at) {
+// step_ - 1 bytes before; those in the window whose first 4 bytes some value
+// has (by the second table) are checked exactly.
+void CValueScanner::Candidates(const Window& w, size_t at, Found& out) const {
     for (unsigned j = step_; j-- > 0;) {
-        if (at < j) continue;
+        if (at < w.lo + j) continue;
         const size_t i = at - j;
+        if (i >= w.hi) continue;
         if (step_ > 1) {
-            if (n - i < 4) continue;
-            const uint32_t h = Second(LoadLe<uint32_t>(p + i));
+            if (w.n - i < 4) continue;
+            const uint32_t h = Second(LoadLe<uint32_t>(w.p + i));
             if (!((second_[h >> 5] >> (h & 31)) & 1)) continue;
         }
-        Verify(p + i, n - i, length_ + i, 0);
+        Verify(w.p + i, w.n - i, w.base + i, 0, out);
     }
 }
 
+// Each field of the window holds the piece at the one offset of from,
+// from + Step, ... that lies among its first Step bytes: checking those
+// alone misses none and finds each once.
 template <unsigned Step>
-void CValueScanner::ScanPiece(const uint8_t* p, size_t n) {
+void CValueScanner::ScanPiece(const Window& w, size_t from, size_t pieceEnd, Found& out) const {
+    const uint8_t* p = w.p;
     const uint32_t* bits = bits_.data();
     auto marked = [bits](uint64_t k) { return (bits[k >> 5] >> (k & 31)) & 1; };
-    size_t at = (Step - length_ % Step) % Step;
+    size_t at = from;
     // About 32 checks a round, each a load, a shift and a test, their
     // results gathered in one word: one branch a round, which the few
     // matches take. At every 3rd offset three pieces come from one 8-byte load.
     constexpr unsigned kChecks = Step == 3 ? 30 : 32;
     constexpr size_t kRound = size_t{kChecks} * Step;
-    for (; at + kRound < n; at += kRound) {  // the last piece may read the next round's first byte
+    for (; at + kRound < pieceEnd; at += kRound) {  // the last piece may read the next round's first byte
         uint32_t found = 0;
         if constexpr (Step == 3) {
             for (unsigned u = 0; u < kChecks; u += 3) {
@@ -187,11 +193,46 @@ void CValueScanner::ScanPiece(const uint8_t* p, size_t n) {
         while (found) {
             const size_t c = at + size_t{Step} * static_cast<unsigned>(std::countr_zero(found));
             found &= found - 1;
-            Candidates(p, n, c);
+            Candidates(w, c, out);
         }
     }
-    for (; at + 1 < n; at += Step)
-        if (marked(LoadLe<uint16_t>(p + at))) Candidates(p, n, at);
+    for (; at < pieceEnd; at += Step)
+        if (marked(LoadLe<uint16_t>(p + at))) Candidates(w, at, out);
+}
+
+void CValueScanner::ScanWindow(const Window& w, size_t from, size_t pieceEnd, Found& out) const {
+    switch (step_) {
+    case 0: break;
+    case 1: ScanPiece<1>(w, from, pieceEnd, out); break;
+    case 3: ScanPiece<3>(w, from, pieceEnd, out); break;
+    default: ScanPiece<7>(w, from, pieceEnd, out); break;
+    }
+}
+
+void CValueScanner::ScanSlice(const uint8_t* data, size_t n, size_t from, size_t to, uint64_t base,
+                              Found& out) const {
+    if (out.counts.empty()) out.counts.assign(found_.counts.size(), 0);
+    to = std::min(to, n);
+    if (!step_ || from >= to || n < 2) return;
+    // A piece is two bytes; the last field's piece lies at most step_ - 1 on.
+    const size_t pieceEnd = std::min(to + step_ - 1, n - 1);
+    ScanWindow({data, n, from, to, base}, from, pieceEnd, out);
+}
+
+void CValueScanner::MergeSlices(std::vector<Found>& slices, Found& into) const {
+    if (into.counts.empty()) into.counts.assign(found_.counts.size(), 0);
+    // A slice keeps each value's first hits by offset: the first of them all
+    // are among those, whatever the cuts.
+    std::vector<ScanHit> hits;
+    for (Found& f : slices) {
+        hits.insert(hits.end(), f.hits.begin(), f.hits.end());
+        for (size_t v = 0; v < f.counts.size(); ++v) into.counts[v] += f.counts[v];
+    }
+    std::sort(hits.begin(), hits.end(), Before);
+    std::vector<uint64_t> kept(into.counts.size(), 0);
+    for (const ScanHit& h : into.hits) ++kept[h.value];
+    for (const ScanHit& h : hits)
+        if (kept[h.value]++ < cap_) into.hits.push_back(h);
 }
 
 // The fields that start in the last bytes fed before and end in these.
@@ -207,7 +248,7 @@ void CValueScanner::Stitch(const uint8_t* p, size_t n) {
             const uint32_t h = Second(LoadLe<uint32_t>(joined + q));
             if (!((second_[h >> 5] >> (h & 31)) & 1)) continue;
         }
-        Verify(joined + q, avail, length_ - lastSize_ + q, lastSize_ - q);
+        Verify(joined + q, avail, length_ - lastSize_ + q, lastSize_ - q, found_);
     }
 }
 
@@ -216,11 +257,8 @@ void CValueScanner::Update(const void* data, size_t length) {
     const auto* p = static_cast<const uint8_t*>(data);
     if (step_) {
         Stitch(p, length);
-        switch (step_) {
-        case 1: ScanPiece<1>(p, length); break;
-        case 3: ScanPiece<3>(p, length); break;
-        default: ScanPiece<7>(p, length); break;
-        }
+        const size_t from = (step_ - length_ % step_) % step_;
+        if (length >= 2) ScanWindow({p, length, 0, length, length_}, from, length - 1, found_);
     }
     length_ += length;
     if (length >= 7) {

@@ -64,9 +64,26 @@ public:
     // The bytes fed so far.
     uint64_t Length() const { return length_; }
     // The kept hits, in order (see above).
-    const std::vector<ScanHit>& Hits() const { return hits_; }
+    const std::vector<ScanHit>& Hits() const { return found_.hits; }
     // Every hit of value `value` so far, kept or not.
-    uint64_t Count(size_t value) const { return counts_[value]; }
+    uint64_t Count(size_t value) const { return found_.counts[value]; }
+
+    // What one scan of some bytes found: the first hits of each value by
+    // offset, in order, and the count of all.
+    struct Found {
+        std::vector<ScanHit> hits;
+        std::vector<uint64_t> counts;  // by value
+    };
+    // The fields that start at [from, to) of `data`, whose `n` bytes hold
+    // the rest of those fields too, with offsets counted from `base`. The
+    // scanner is only read: threads may scan slices of one stretch at once,
+    // each into its own Found, and MergeSlices gives what one scan of the
+    // whole would have (a slice finds nothing that another does).
+    void ScanSlice(const uint8_t* data, size_t n, size_t from, size_t to, uint64_t base, Found& out) const;
+    // `slices` of one stretch, cut anywhere, appended to `into` (whose hits
+    // all lie before theirs) as one Found capped as this scanner caps.
+    void MergeSlices(std::vector<Found>& slices, Found& into) const;
+    size_t ValueCount() const { return found_.counts.size(); }
 
 private:
     // One value in one byte order: its bytes as they lie in the file.
@@ -86,12 +103,21 @@ private:
         bool Find(uint32_t key, uint32_t* first, uint32_t* end) const;
     };
 
+    // Where a scan of bytes [0, n) at p looks: pieces at from, from + step_,
+    // ... below `pieceEnd`, for the fields that start in [lo, hi), their
+    // offsets counted from `base`.
+    struct Window {
+        const uint8_t* p;
+        size_t n, lo, hi;
+        uint64_t base;
+    };
     template <unsigned Step>
-    void ScanPiece(const uint8_t* p, size_t n);
-    void Candidates(const uint8_t* p, size_t n, size_t at);
-    void Verify(const uint8_t* at, size_t avail, uint64_t offset, size_t done);
+    void ScanPiece(const Window& w, size_t from, size_t pieceEnd, Found& out) const;
+    void ScanWindow(const Window& w, size_t from, size_t pieceEnd, Found& out) const;
+    void Candidates(const Window& w, size_t at, Found& out) const;
+    void Verify(const uint8_t* at, size_t avail, uint64_t offset, size_t done, Found& out) const;
     void Stitch(const uint8_t* p, size_t n);
-    void Add(uint64_t offset, uint32_t value, ByteOrder order);
+    void Add(uint64_t offset, uint32_t value, ByteOrder order, Found& out) const;
 
     std::vector<Pattern> patterns_;  // 2-byte ones first, then by key, value and order
     KeyTable keys16_, keys32_;       // 2-byte patterns by their bytes, the rest by their first 4
@@ -99,8 +125,7 @@ private:
     std::vector<uint32_t> bits_;     // 2^16: a 16-bit piece some value holds at 0..step_-1
     std::vector<uint32_t> second_;   // 2^16: a hash of the first 4 bytes of a value of 4 or 8
     size_t cap_;
-    std::vector<uint64_t> counts_;
-    std::vector<ScanHit> hits_;
+    Found found_;
     uint64_t length_ = 0;
     uint8_t last_[7] = {};  // the last min(7, length_) bytes fed, the oldest first
     unsigned lastSize_ = 0;

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "value_scan_reference.h"
+#include "workbench/parallel_scan.h"
 #include "workbench/value_scan.h"
 
 using namespace sumvane;
@@ -177,6 +180,96 @@ TEST(ValueScan, NoValuesNoBytesAndBadWidths) {
 
     for (unsigned w : {0u, 1u, 3u, 5u, 16u})
         EXPECT_THROW(wb::CValueScanner({{1, 4}, {1, w}}), std::invalid_argument) << w << " bytes";
+}
+
+// The scan spread over threads, in blocks gathered from the updates or in
+// slices of bytes in memory, against the scanner fed the same bytes: the
+// blocks here are small, so fields lie across the blocks' and slices' edges
+// in every way, and the caps fall inside a block, a slice or across them.
+TEST(ValueScan, ParallelScanIsTheScannerSpreadOverThreads) {
+    struct Split {
+        unsigned threads;
+        size_t block, update, bytes;  // the first `bytes` of the file
+    };
+    const std::vector<Split> splits = {
+        {1, 64, 4096, 150000}, {2, 64, 4096, 70000},    {3, 100, 7, 70000},
+        {4, 1, 1, 3000},       {8, 4093, 4096, 150000}, {2, 1 << 20, 100000, 150000},
+    };
+    for (const SetCase& set : Sets()) {
+        const size_t kN = 150000;
+        Bytes d = Random(kN, 29);
+        std::mt19937 rng(31);
+        for (size_t i = 0; i < 400; ++i) {
+            const auto& v = set.values[i % set.values.size()];
+            Plant(d, rng() % kN, v, i % 2 ? wb::ByteOrder::Big : wb::ByteOrder::Little);
+        }
+        // A run of one value's fields one after another: enough hits for the caps.
+        for (size_t at = 60000; at < 61000; at += set.values[0].bytes)
+            Plant(d, at, set.values[0], wb::ByteOrder::Big);
+        for (size_t cap : {size_t{0}, size_t{3}, size_t{1000000}}) {
+            for (const Split& s : splits) {
+                const std::string what = std::string(set.name) + ", cap " + std::to_string(cap) + ", " +
+                                         std::to_string(s.threads) + " threads, blocks of " +
+                                         std::to_string(s.block) + ", updates of " + std::to_string(s.update);
+                wb::CValueScanner one(set.values, cap);
+                one.Update(d.data(), s.bytes);
+                wb::CParallelScanner scan(set.values, cap, s.threads, s.block);
+                for (size_t at = 0; at < s.bytes; at += s.update)
+                    scan.Update(d.data() + at, std::min(s.update, s.bytes - at));
+                scan.Finish();
+                EXPECT_EQ(scan.Length(), s.bytes) << what;
+                EXPECT_TRUE(scan.Hits() == one.Hits())
+                    << what << "\n  got" << Describe(scan.Hits()) << "\n  want" << Describe(one.Hits());
+                for (size_t v = 0; v < set.values.size(); ++v) ASSERT_EQ(scan.Count(v), one.Count(v)) << what;
+            }
+            wb::CValueScanner one(set.values, cap);
+            one.Update(d.data(), d.size());
+            for (unsigned threads : {1u, 2u, 5u, 8u}) {
+                const wb::CValueScanner::Found all = wb::ScanInParallel(set.values, cap, d.data(), d.size(),
+                                                                        threads);
+                EXPECT_TRUE(all.hits == one.Hits()) << set.name << ", in memory, " << threads << " threads";
+                for (size_t v = 0; v < set.values.size(); ++v)
+                    ASSERT_EQ(all.counts[v], one.Count(v)) << set.name << ", in memory, " << threads << " threads";
+            }
+        }
+    }
+}
+
+// Zero fill through the blocks, a file shorter than the carry between
+// blocks, nothing at all, and a scanner dropped before it finished.
+TEST(ValueScan, ParallelScanEdges) {
+    const Values values = {{0, 4}, {0, 8}, {0x12345678, 4}};
+    const Bytes zeros(50000, 0);
+    wb::CValueScanner one(values, 64);
+    one.Update(zeros.data(), zeros.size());
+    wb::CParallelScanner scan(values, 64, 4, 1000);
+    scan.Update(zeros.data(), zeros.size());
+    scan.Finish();
+    EXPECT_TRUE(scan.Hits() == one.Hits());
+    EXPECT_EQ(scan.Count(0), one.Count(0));
+    EXPECT_EQ(scan.Count(1), one.Count(1));
+
+    for (size_t n = 0; n <= 9; ++n) {
+        Bytes d = Random(n, 7);
+        if (n >= 4) Plant(d, n - 4, values[2], wb::ByteOrder::Little);
+        wb::CValueScanner ref(values, 64);
+        ref.Update(d.data(), d.size());
+        wb::CParallelScanner small(values, 64, 2, 3);
+        small.Update(d.data(), d.size());
+        small.Finish();
+        EXPECT_TRUE(small.Hits() == ref.Hits()) << n << " bytes";
+        EXPECT_TRUE(wb::ScanInParallel(values, 64, d.data(), d.size(), 4).hits == ref.Hits()) << n << " bytes";
+    }
+
+    wb::CParallelScanner none({}, 64, 4, 100);
+    none.Update("abcdefghijklmnop", 16);
+    none.Finish();
+    EXPECT_TRUE(none.Hits().empty());
+
+    // Blocks still in the threads' hands when the scanner goes.
+    auto dropped = std::make_unique<wb::CParallelScanner>(values, 64, 4, 64);
+    dropped->Update(zeros.data(), zeros.size());
+    dropped.reset();
 }
 
 }  // namespace value_scan_suites

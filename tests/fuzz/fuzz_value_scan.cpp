@@ -2,13 +2,15 @@
 // values and bytes split anywhere: the input's first byte gives the number of
 // values (up to 16), then each value is a width byte (2, 4 or 8 by its low
 // bits) and 8 value bytes, then two bytes choose two split points and one a
-// cap; the rest is the file, fed in three updates and a byte at a time.
+// cap; the rest is the file, fed in three updates and a byte at a time, and
+// to the scan spread over threads in small blocks.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "value_scan_reference.h"
+#include "workbench/parallel_scan.h"
 #include "workbench/value_scan.h"
 
 using namespace sumvane;
@@ -32,6 +34,22 @@ void Check(const std::vector<wb::ScanValue>& values, const uint8_t* d, size_t n,
                                                    &counts);
     FUZZ_CHECK(scan.Hits() == want);
     for (size_t v = 0; v < values.size(); ++v) FUZZ_CHECK(scan.Count(v) == counts[v]);
+}
+
+// The scan spread over threads, in blocks of `block` bytes, gives the same.
+void CheckParallel(const std::vector<wb::ScanValue>& values, const uint8_t* d, size_t n, size_t block,
+                   size_t cap) {
+    wb::CValueScanner one(values, cap);
+    one.Update(d, n);
+    wb::CParallelScanner scan(values, cap, 3, block);
+    scan.Update(d, n / 2);
+    scan.Update(d + n / 2, n - n / 2);
+    scan.Finish();
+    FUZZ_CHECK(scan.Hits() == one.Hits());
+    const wb::CValueScanner::Found all = wb::ScanInParallel(values, cap, d, n, 3);
+    FUZZ_CHECK(all.hits == one.Hits());
+    for (size_t v = 0; v < values.size(); ++v)
+        FUZZ_CHECK(scan.Count(v) == one.Count(v) && all.counts[v] == one.Count(v));
 }
 
 }  // namespace
@@ -58,5 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<size_t> bytewise;
     for (size_t i = 1; i < n; ++i) bytewise.push_back(i);
     Check(values, file, n, bytewise, 1000000);
+    CheckParallel(values, file, n, 1 + a % 64, cap);
     return 0;
 }
