@@ -400,6 +400,31 @@ Surroundings SurroundingsIn(const uint8_t* file, uint64_t size, uint64_t start, 
     return s;
 }
 
+namespace {
+
+// A place a stored checksum is looked for: its bytes and where they lie.
+struct Spot {
+    uint64_t at;
+    Place place;
+    uint64_t distance;
+    uint64_t be, le;  // the field read big- and little-endian
+    bool equal;       // its bytes all equal
+};
+
+struct Spots {
+    std::vector<Spot> list;
+    std::map<Place, double> perPlace;  // how many of them lie there
+    std::vector<uint64_t> sorted;      // their offsets
+    bool Has(uint64_t at) const { return std::binary_search(sorted.begin(), sorted.end(), at); }
+};
+
+struct HeadSpots {
+    std::vector<Spot> first;   // by offset in the range
+    std::vector<Spot> beside;  // after and before the range, the nearest first
+};
+
+}  // namespace
+
 std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, uint64_t length,
                                     const Surroundings& around, const std::vector<uint8_t>* rangeBytes) {
     const std::vector<Checksum>& all = pass.Checksums();
@@ -411,6 +436,94 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
     unsigned tailMax = 0;
     const auto valueOf = [&](const Hit& h) {
         return h.head ? pass.HeadValue(h.checksum, h.head) : pass.Value(h.checksum, h.less);
+    };
+
+    // Where the range's bytes are covered, no checksum of them lies.
+    const auto Outside = [&](uint64_t at, unsigned bytes) { return at >= end || at + bytes <= start; };
+    // The places beside and near the range a field of `bytes` is looked for,
+    // each once, in the order first looked at: they depend only on the
+    // field's bytes, whether it is wider than 8 bits and a 32-bit sum.
+    std::map<std::tuple<unsigned, bool, bool>, Spots> spotCache;
+    const auto spotsFor = [&](unsigned bytes, bool wider8, bool sum32) -> const Spots& {
+        const auto [it, added] = spotCache.try_emplace({bytes, wider8, sum32});
+        Spots& spots = it->second;
+        if (!added) return spots;
+        std::vector<Spot> met;
+        const auto add = [&](const uint8_t* p, uint64_t at, Place place, uint64_t distance) {
+            met.push_back({at, place, distance, BigEndian(p, bytes), LittleEndian(p, bytes), AllEqual(p, bytes)});
+        };
+        const uint64_t gaps = wider8 ? kBesideBytes : 0;
+        for (uint64_t g = 0; g <= gaps; ++g) {
+            if (around.after.size() >= g + bytes) add(around.after.data() + g, end + g, Place::kAfter, g);
+        }
+        if (wider8) {
+            for (uint64_t g = 0; g <= gaps; ++g) {
+                if (around.before.size() < g + bytes) break;
+                add(around.before.data() + around.before.size() - g - bytes, start - g - bytes, Place::kBefore, g);
+            }
+        }
+        const auto scan = [&](const std::vector<uint8_t>& block, uint64_t base, uint64_t from, uint64_t to,
+                              Place place) {
+            for (uint64_t j = from; j + bytes <= std::min<uint64_t>(block.size(), to); ++j) {
+                const uint64_t at = base + j;
+                if (!Outside(at, bytes)) continue;
+                const uint64_t distance = at >= end ? at - end : start - (at + bytes);
+                add(block.data() + j, at, place, distance);
+            }
+        };
+        if (sum32 && length >= kNearFrom) {
+            const uint64_t reach = kBesideBytes + kNearBytes;
+            scan(around.after, end, 0, reach, Place::kNear);
+            scan(around.before, start - around.before.size(), 0, reach, Place::kNear);
+            scan(around.head, 0, 0, kNearBytes, Place::kNear);
+            scan(around.foot, around.fileSize - around.foot.size(), 0, kNearBytes, Place::kNear);
+        } else if (sum32) {
+            scan(around.head, 0, 0, kEdgeBytes, Place::kEdge);
+            const uint64_t footFrom = around.foot.size() - std::min<uint64_t>(around.foot.size(), kEdgeBytes);
+            scan(around.foot, around.fileSize - around.foot.size(), footFrom, around.foot.size(), Place::kEdge);
+        }
+        // A place met twice (the blocks overlap in a small file) counts
+        // once, as the first search that looked there.
+        std::vector<size_t> byOffset(met.size());
+        for (size_t k = 0; k < met.size(); ++k) byOffset[k] = k;
+        std::stable_sort(byOffset.begin(), byOffset.end(),
+                         [&](size_t a, size_t b) { return met[a].at < met[b].at; });
+        std::vector<bool> first(met.size(), false);
+        for (size_t k = 0; k < byOffset.size(); ++k) {
+            if (k > 0 && met[byOffset[k]].at == met[byOffset[k - 1]].at) continue;
+            first[byOffset[k]] = true;
+            spots.sorted.push_back(met[byOffset[k]].at);
+        }
+        for (size_t k = 0; k < met.size(); ++k) {
+            if (!first[k]) continue;
+            spots.list.push_back(met[k]);
+            spots.perPlace[met[k].place] += 1;
+        }
+        return spots;
+    };
+
+    // Header first's places for a field of `bytes`: in the range's first
+    // bytes, and after and before the range, alternately, as they are
+    // compared.
+    std::map<unsigned, HeadSpots> headSpotCache;
+    const auto headSpotsFor = [&](unsigned bytes) -> const HeadSpots& {
+        const auto [it, added] = headSpotCache.try_emplace(bytes);
+        HeadSpots& spots = it->second;
+        if (!added) return spots;
+        const auto spot = [&](const uint8_t* p, uint64_t at, Place place, uint64_t distance) {
+            return Spot{at, place, distance, BigEndian(p, bytes), LittleEndian(p, bytes), AllEqual(p, bytes)};
+        };
+        const std::vector<uint8_t>& firstBytes = pass.FirstBytes();
+        for (size_t j = 0; j + bytes <= firstBytes.size(); ++j)
+            spots.first.push_back(spot(firstBytes.data() + j, start + j, Place::kFirst, 0));
+        for (uint64_t g = 0; g <= kBesideBytes; ++g) {
+            if (around.after.size() >= g + bytes)
+                spots.beside.push_back(spot(around.after.data() + g, end + g, Place::kAfter, g));
+            if (around.before.size() >= g + bytes)
+                spots.beside.push_back(spot(around.before.data() + around.before.size() - g - bytes,
+                                            start - g - bytes, Place::kBefore, g));
+        }
+        return spots;
     };
 
     for (size_t i = 0; i < all.size(); ++i) {
@@ -434,57 +547,26 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
             const bool constant = pass.ConstantPrefix() >= covered;
             if (constant && (pass.FirstByte() == 0 || pass.FirstByte() == 0xFF)) continue;
             const uint64_t c = pass.Value(i, less);
-            std::set<uint64_t> seen;
-            const auto check = [&](const uint8_t* p, uint64_t at, Place place, uint64_t distance) {
-                if (!seen.insert(at).second) return;
-                compared[{place, bytes}] += orders;
-                if (constant && AllEqual(p, bytes)) return;
-                const uint64_t be = BigEndian(p, bytes), le = LittleEndian(p, bytes);
-                if (be != c && le != c) return;
-                hits.push_back({i, less, at, distance, place, be == c && be != le, 0, std::nullopt});
+            const auto check = [&](const Spot& spot) {
+                if ((spot.be != c && spot.le != c) || (constant && spot.equal)) return;
+                hits.push_back({i, less, spot.at, spot.distance, spot.place, spot.be == c && spot.be != spot.le, 0,
+                                std::nullopt});
             };
-            // Where the range's bytes are covered, no checksum of them lies.
-            const auto outside = [&](uint64_t at) { return at >= end || at + bytes <= start; };
             if (less > 0) {
                 // In the range's own last bytes, after the bytes it covers.
                 if (less >= bytes && (cs.width > 8 || less == 1)) {
-                    const size_t at = pass.LastBytes().size() - less;
-                    check(pass.LastBytes().data() + at, end - less, Place::kLast, 0);
+                    const uint8_t* p = pass.LastBytes().data() + pass.LastBytes().size() - less;
+                    compared[{Place::kLast, bytes}] += orders;
+                    check({end - less, Place::kLast, 0, BigEndian(p, bytes), LittleEndian(p, bytes),
+                           AllEqual(p, bytes)});
                 }
                 continue;
             }
-            const uint64_t gaps = cs.width <= 8 ? 0 : kBesideBytes;
-            for (uint64_t g = 0; g <= gaps; ++g) {
-                if (around.after.size() >= g + bytes) check(around.after.data() + g, end + g, Place::kAfter, g);
-            }
-            if (cs.width > 8) {
-                for (uint64_t g = 0; g <= gaps; ++g) {
-                    if (around.before.size() < g + bytes) break;
-                    check(around.before.data() + around.before.size() - g - bytes, start - g - bytes,
-                          Place::kBefore, g);
-                }
-            }
-            const auto scan = [&](const std::vector<uint8_t>& block, uint64_t base, uint64_t from, uint64_t to,
-                                  Place place) {
-                for (uint64_t j = from; j + bytes <= std::min<uint64_t>(block.size(), to); ++j) {
-                    const uint64_t at = base + j;
-                    if (!outside(at)) continue;
-                    const uint64_t distance = at >= end ? at - end : start - (at + bytes);
-                    check(block.data() + j, at, place, distance);
-                }
-            };
-            if (sum32 && length >= kNearFrom) {
-                const uint64_t reach = kBesideBytes + kNearBytes;
-                scan(around.after, end, 0, reach, Place::kNear);
-                scan(around.before, start - around.before.size(), 0, reach, Place::kNear);
-                scan(around.head, 0, 0, kNearBytes, Place::kNear);
-                scan(around.foot, around.fileSize - around.foot.size(), 0, kNearBytes, Place::kNear);
-            } else if (sum32) {
-                scan(around.head, 0, 0, kEdgeBytes, Place::kEdge);
-                const uint64_t footFrom = around.foot.size() - std::min<uint64_t>(around.foot.size(), kEdgeBytes);
-                scan(around.foot, around.fileSize - around.foot.size(), footFrom, around.foot.size(),
-                     Place::kEdge);
-            }
+            // Beside the range, and near it or at the file's ends for the
+            // 32-bit sums: the same places for every checksum of one kind.
+            const Spots& spots = spotsFor(bytes, cs.width > 8, sum32);
+            for (const auto& [place, n] : spots.perPlace) compared[{place, bytes}] += orders * n;
+            for (const Spot& spot : spots.list) check(spot);
             // A header that holds a checksum of itself, with its own field as zeros.
             if (rangeBytes && rangeBytes->size() == length && length <= kOwnFieldMax && length >= 2ull * bytes &&
                 !constant) {
@@ -502,9 +584,11 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
                 const uint64_t places = around.fileSize >= length + bytes ? around.fileSize - length - bytes + 1
                                                                           : 0;
                 compared[{Place::kFile, bytes}] += orders * static_cast<double>(places);
+                std::set<uint64_t> seen;
                 for (const ScanHit& h : around.wide) {
                     const ScanValue& found = around.scanned[h.value];
-                    if (found.bytes != bytes || found.value != c || seen.contains(h.offset) || !outside(h.offset))
+                    if (found.bytes != bytes || found.value != c || spots.Has(h.offset) ||
+                        seen.contains(h.offset) || !Outside(h.offset, bytes))
                         continue;
                     const uint64_t le = h.order == ByteOrder::Little ? c : SwapBytes(c, bytes);
                     if (constant && le == (le & 0xFF) * (WidthMask(8 * bytes) / 0xFF)) continue;
@@ -522,27 +606,22 @@ std::vector<Answer> FindStoredLines(const CChecksumPass& pass, uint64_t start, u
         // ones (docs/features.md).
         if (!HeadFirst(pass, i) || codeword) continue;
         double first = 0, after = 0, before = 0;  // comparisons
+        const HeadSpots& spots = headSpotsFor(bytes);
         for (unsigned k = 1; k <= pass.Head(); ++k) {
             const uint64_t covered = length - k;
             if (covered < 2ull * bytes || ConstantRemainder(pass, covered)) continue;
             const bool constant = pass.ConstantSuffix() >= covered;
             const uint64_t c = pass.HeadValue(i, k);
             // The first bytes and the places beside the range never meet.
-            const auto check = [&](const uint8_t* p, uint64_t at, Place place, uint64_t distance) {
-                (place == Place::kFirst ? first : place == Place::kAfter ? after : before) += orders;
-                if (constant && AllEqual(p, bytes)) return;
-                const uint64_t be = BigEndian(p, bytes), le = LittleEndian(p, bytes);
-                if (be != c && le != c) return;
-                hits.push_back({i, 0, at, distance, place, be == c && be != le, 0, std::nullopt, k});
+            const auto check = [&](const Spot& spot, uint64_t distance) {
+                (spot.place == Place::kFirst ? first : spot.place == Place::kAfter ? after : before) += orders;
+                if ((spot.be != c && spot.le != c) || (constant && spot.equal)) return;
+                hits.push_back(
+                    {i, 0, spot.at, distance, spot.place, spot.be == c && spot.be != spot.le, 0, std::nullopt, k});
             };
-            for (unsigned j = 0; j + bytes <= k; ++j)
-                check(pass.FirstBytes().data() + j, start + j, Place::kFirst, k - j - bytes);
-            for (uint64_t g = 0; g <= kBesideBytes; ++g) {
-                if (around.after.size() >= g + bytes) check(around.after.data() + g, end + g, Place::kAfter, g);
-                if (around.before.size() >= g + bytes)
-                    check(around.before.data() + around.before.size() - g - bytes, start - g - bytes,
-                          Place::kBefore, g);
-            }
+            for (unsigned j = 0; j + bytes <= k && j < spots.first.size(); ++j)
+                check(spots.first[j], k - j - bytes);
+            for (const Spot& spot : spots.beside) check(spot, spot.distance);
         }
         headCompared[{Place::kFirst, bytes}] += first;
         headCompared[{Place::kAfter, bytes}] += after;
