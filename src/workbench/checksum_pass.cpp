@@ -277,12 +277,16 @@ uint64_t CChecksumPass::RegisterModel(size_t r) const { return engines_->bank->R
 // range's register plus (R(P) + I) x^(8|S|), from the k bytes kept.
 void CChecksumPass::HeadValues() {
     const auto& regs = engines_->registers;
-    std::vector<std::vector<uint64_t>> prefix(regs.size());  // [register][k - 1], model form from zero
-    if (!regs.empty()) {
-        sumvane::crc::CRegisterBank first(engines_->Members());
+    // The registers over the first 1..head bytes, in the model's form from
+    // zero: the model's own byte step, cheaper for 64 bytes than the tables
+    // of a second bank.
+    std::vector<std::vector<uint64_t>> prefix(regs.size());  // [register][k - 1]
+    for (size_t r = 0; r < regs.size(); ++r) {
+        uint64_t reg = 0;
         for (unsigned k = 0; k < head_; ++k) {
-            first.Update(firstBytes_.data() + k, 1);
-            for (size_t r = 0; r < regs.size(); ++r) prefix[r].push_back(first.Register(r));
+            const uint64_t byte = regs[r].refin ? Reflect(firstBytes_[k], 8) : firstBytes_[k];
+            reg = sumvane::crc::FeedByte(reg, byte, regs[r].width, regs[r].poly);
+            prefix[r].push_back(reg);
         }
     }
     std::vector<std::vector<uint64_t>> sums;
