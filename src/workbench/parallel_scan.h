@@ -37,7 +37,9 @@ unsigned ScanThreads();
 
 class CParallelScanner {
 public:
-    static constexpr size_t kBlockBytes = size_t{2} << 20;
+    // Fewer, larger blocks: under Wine waking the threads for a block costs
+    // about half a millisecond, as much as scanning 2 MiB on them.
+    static constexpr size_t kBlockBytes = size_t{8} << 20;
 
     CParallelScanner(const std::vector<ScanValue>& values, size_t hitsPerValue, unsigned threads = ScanThreads(),
                      size_t blockBytes = kBlockBytes);
