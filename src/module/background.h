@@ -21,6 +21,7 @@
 
 #include "hashers/hasher.h"
 #include "module/input_file.h"
+#include "module/progress_plan.h"
 
 namespace sumvane {
 
@@ -30,13 +31,16 @@ constexpr UINT WM_HASH_PROGRESS = WM_USER + 900;
 constexpr UINT WM_HASH_FAILED = WM_USER + 901;
 
 // The dialog is owned by `owner`, the console window when null; it is centred
-// over the console window either way.
-bool HashInBackground(const HasherSinks& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr);
+// over the console window either way. The worker reads `chunk` bytes at a
+// time: a run's 4096, or more for the workbench's reads of a large file
+// again, where each read's own cost under Wine is as much as its bytes'.
+bool HashInBackground(const HasherSinks& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr,
+                      uint32_t chunk = progress::kChunkSize);
 bool HashInBackground(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr);
 // The same over any reader of the range (non-null), which the worker holds
 // jointly with the caller; the ones above pass the file's shared reader.
 bool HashInBackground(const HasherSinks& hashers, std::shared_ptr<CRangeReader> reader, uint64_t length,
-                      HWND owner = nullptr);
+                      HWND owner = nullptr, uint32_t chunk = progress::kChunkSize);
 bool HashInBackground(HasherList& hashers, std::shared_ptr<CRangeReader> reader, uint64_t length,
                       HWND owner = nullptr);
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/dialog_guard.h"
 #include "common/module_state.h"
@@ -83,6 +84,7 @@ struct WorkerShare {
 // workerThread and dialogEnding belong to the dialog thread.
 struct HashJob {
     uint64_t total;
+    uint32_t chunk;  // bytes a read, kChunkSize or more
     const HasherSinks& hashers;
     std::shared_ptr<WorkerShare> share;
     HWND dialog;
@@ -121,11 +123,11 @@ void Notify(const HashJob& job, const WorkerShare& share, UINT message, LPARAM l
 // this thread behind. False when it did: the job may be gone, and nothing but
 // the share may be touched any more. A failure of the read is thrown only
 // once the job is known to be still there.
-bool ReadChunk(WorkerShare& share, unsigned char* buffer, uint32_t& count) {
+bool ReadChunk(WorkerShare& share, unsigned char* buffer, uint32_t size, uint32_t& count) {
     share.phase.store(kReading);
     std::exception_ptr failure;
     try {
-        count = share.reader->Read(buffer, sumvane::progress::kChunkSize);
+        count = share.reader->Read(buffer, size);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -137,17 +139,21 @@ bool ReadChunk(WorkerShare& share, unsigned char* buffer, uint32_t& count) {
 
 // The worker's run. Returns the module reference to let go of when it was
 // left behind (possibly null), else null; every object of the run is gone by
-// then, the buffer being on this thread's own stack.
+// then, the buffer being on this thread's own stack or held by its frame.
 HMODULE RunWorker(std::unique_ptr<WorkerStart> start) {
     const std::shared_ptr<WorkerShare> share = std::move(start->share);
     HashJob& job = *start->job;
     start.reset();
     try {
         sumvane::progress::ProgressPlan plan(job.total);
-        unsigned char buffer[sumvane::progress::kChunkSize];
+        unsigned char own[sumvane::progress::kChunkSize];
+        std::vector<unsigned char> longer;  // a longer chunk asked for
+        if (job.chunk > sizeof(own)) longer.resize(job.chunk);
+        unsigned char* buffer = longer.empty() ? own : longer.data();
+        const uint32_t size = longer.empty() ? sumvane::progress::kChunkSize : job.chunk;
         while (!share->stopRequested.load()) {
             uint32_t count = 0;
-            if (!ReadChunk(*share, buffer, count)) return share->pin;
+            if (!ReadChunk(*share, buffer, size, count)) return share->pin;
             // A read that returned after a cancel is not fed: the chunk in hand
             // is the one the hashers had when the flag rose.
             if (share->stopRequested.load()) break;
@@ -425,8 +431,8 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 // cppcheck-suppress constParameter ; the file is read through the reader it hands out
-bool HashInBackground(const HasherSinks& hashers, CInputFile& file, uint64_t length, HWND owner) {
-    return HashInBackground(hashers, file.Shared(), length, owner);
+bool HashInBackground(const HasherSinks& hashers, CInputFile& file, uint64_t length, HWND owner, uint32_t chunk) {
+    return HashInBackground(hashers, file.Shared(), length, owner, chunk);
 }
 
 // The list's hashers are fed and the file read: neither is the caller's to keep as it was.
@@ -441,8 +447,8 @@ bool HashInBackground(HasherList& hashers, std::shared_ptr<CRangeReader> reader,
 }
 
 bool HashInBackground(const HasherSinks& hashers, std::shared_ptr<CRangeReader> reader, uint64_t length,
-                      HWND owner) {
-    HashJob job{length, hashers, std::make_shared<WorkerShare>(), nullptr, {}, {}, false};
+                      HWND owner, uint32_t chunk) {
+    HashJob job{length, chunk, hashers, std::make_shared<WorkerShare>(), nullptr, {}, {}, false};
     job.share->reader = std::move(reader);
     INT_PTR result;
     {

@@ -8,6 +8,7 @@
 
 #include "hashers/hasher.h"
 #include "module/input_file.h"
+#include "module/progress_plan.h"
 
 namespace sumvane {
 
@@ -21,9 +22,9 @@ namespace sumvane {
 // meanwhile, at the same size or not, throws "It looks like the file was
 // modified in the background", as its bytes may come from two versions. When
 // `facts` is given it receives them. False when the user cancelled; failures
-// are thrown.
+// are thrown. `chunk` is the background read's (HashInBackground).
 bool HashRange(const HasherSinks& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr,
-               sumvane::FileFacts* facts = nullptr);
+               sumvane::FileFacts* facts = nullptr, uint32_t chunk = progress::kChunkSize);
 bool HashRange(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr,
                sumvane::FileFacts* facts = nullptr);
 

@@ -13,13 +13,13 @@ bool HashRange(HasherList& hashers, CInputFile& file, uint64_t length, HWND owne
 }
 
 bool HashRange(const HasherSinks& hashers, CInputFile& file, uint64_t length, HWND owner,
-               sumvane::FileFacts* facts) {
+               sumvane::FileFacts* facts, uint32_t chunk) {
     const sumvane::FileFacts before = file.Facts();
     const sumvane::range::Fit fit = sumvane::range::FitInFile(file.start(), length, before.size);
     if (fit != sumvane::range::Fit::kFits) throw std::runtime_error(sumvane::range::FitMessage(fit, before.size));
     if (sumvane::range::IsSmall(length)) {
         HashInOneRead(hashers, file, length);
-    } else if (!HashInBackground(hashers, file, length, owner)) {
+    } else if (!HashInBackground(hashers, file, length, owner, chunk)) {
         return false;
     }
     // The bytes read are one version of the file only if nothing wrote to it

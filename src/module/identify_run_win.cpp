@@ -14,6 +14,11 @@ namespace sumvane {
 
 namespace {
 
+// The workbench reads a range or a whole file again: in chunks longer than a
+// run's, as under Wine a 4096-byte read costs as much again as its bytes
+// (512 MiB in 108 ms against 56 in 64 KiB reads).
+constexpr uint32_t kWorkbenchChunk = 64 << 10;
+
 // Nothing is read of a file that is no longer the one of the results (written
 // to, replaced or renamed over since): the pass would take minutes to say so.
 RangePass ReadAgain(HWND owner, const char* path, uint64_t start, uint64_t length,
@@ -24,7 +29,8 @@ RangePass ReadAgain(HWND owner, const char* path, uint64_t start, uint64_t lengt
         const uint64_t size = file.SizeOnDisk();
         if (sumvane::range::FitInFile(start, length, size) == sumvane::range::Fit::kShort)
             return RangePassEnd::FileShorter;
-        return HashRange(hashers, file, length, owner) ? RangePassEnd::Complete : RangePassEnd::Cancelled;
+        return HashRange(hashers, file, length, owner, nullptr, kWorkbenchChunk) ? RangePassEnd::Complete
+                                                                                 : RangePassEnd::Cancelled;
     };
 }
 
@@ -108,7 +114,7 @@ std::optional<Surroundings> ReadSurroundings(const char* path, uint64_t start, u
         feeders.push_back(std::make_unique<CScanFeeder>(scanner));
         CInputFile file(path, 0, s.fileSize);
         if (file.Facts() != facts) return std::nullopt;
-        if (!HashRange(feeders, file, s.fileSize, owner)) {
+        if (!HashRange(SinksOf(feeders), file, s.fileSize, owner, nullptr, kWorkbenchChunk)) {
             s.cancelled = true;
             return s;
         }

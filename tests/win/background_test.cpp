@@ -16,6 +16,7 @@ struct SequenceCase {
     size_t length;
     std::vector<uint32_t> chunks;  // empty: not listed, all 4096 but the last
     std::vector<unsigned> percents;
+    uint32_t chunk = sumvane::progress::kChunkSize;  // the read's, as asked
 };
 
 void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
@@ -30,7 +31,7 @@ TEST_P(ChunksAndPercents, WorkerAndDialogSeeTheSequence) {
     CInputFile input(file.path(), 0, c.length);
     CRecorder recorder;
 
-    ASSERT_TRUE(HashInBackground(hashers, input, c.length));
+    ASSERT_TRUE(HashInBackground(SinksOf(hashers), input, c.length, nullptr, c.chunk));
 
     // Every chunk goes to every hasher in list order before the next is read.
     ASSERT_EQ(log.calls.size() % 2, 0u);
@@ -69,11 +70,14 @@ std::vector<unsigned> OneToHundred() {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, ChunksAndPercents,
-    ::testing::Values(SequenceCase{"Bytes8193", 8193, {4096, 4096, 1}, {49, 99, 100}},
-                      SequenceCase{"Bytes10000", 10000, {4096, 4096, 1808}, {40, 81, 100}},
-                      // 256 chunks of 0.39% each: most percents hold over two or three chunks.
-                      SequenceCase{"OneMebibyte", 1 << 20, {}, OneToHundred()},
-                      SequenceCase{"Bytes12289", 12289, {4096, 4096, 4096, 1}, {33, 66, 99, 100}}),
+    ::testing::Values(
+        SequenceCase{"Bytes8193", 8193, {4096, 4096, 1}, {49, 99, 100}},
+        SequenceCase{"Bytes10000", 10000, {4096, 4096, 1808}, {40, 81, 100}},
+        // 256 chunks of 0.39% each: most percents hold over two or three chunks.
+        SequenceCase{"OneMebibyte", 1 << 20, {}, OneToHundred()},
+        SequenceCase{"Bytes12289", 12289, {4096, 4096, 4096, 1}, {33, 66, 99, 100}},
+        // The workbench's longer reads: the same rule for the percents.
+        SequenceCase{"Bytes200000In64KiB", 200000, {65536, 65536, 65536, 3392}, {32, 65, 98, 100}, 65536}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ------------------------------------------------------------------- drawing
