@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "hashers/hasher.h"
@@ -43,5 +44,31 @@ bool HashInBackground(const HasherSinks& hashers, std::shared_ptr<CRangeReader> 
                       HWND owner = nullptr, uint32_t chunk = progress::kChunkSize);
 bool HashInBackground(HasherList& hashers, std::shared_ptr<CRangeReader> reader, uint64_t length,
                       HWND owner = nullptr);
+
+// What the work of RunInBackground reads through, on the worker thread.
+class CBackgroundFeed {
+public:
+    // Feeds every hasher the `length` bytes of `reader`, `chunk` bytes at a
+    // time, each counted for the bar. False once the user cancelled: the work
+    // then ends without using what it read. A read that gives no bytes throws
+    // "It looks like the file was modified in the background".
+    virtual bool Read(const HasherSinks& hashers, const std::shared_ptr<CRangeReader>& reader,
+                      uint64_t length) = 0;
+
+protected:
+    ~CBackgroundFeed() = default;
+};
+
+// Several reads behind one progress dialog, for a question that reads a
+// range and then, by what it found, more: `work` runs on the worker thread
+// and reads through the feed, the bar showing the bytes read of `total`.
+// When the work returns, the bar is shown full and the dialog ends (the
+// reads may have come to less than `total`). True when the work ran to its
+// end; false when the user cancelled, and then the work has ended or is left
+// behind in a read as above, never to go on. Failures of the work, its reads
+// included, are thrown as HashInBackground throws them. A `total` of at
+// most 8192 bytes runs the work on this thread without the dialog.
+bool RunInBackground(uint64_t total, const std::function<void(CBackgroundFeed&)>& work, HWND owner = nullptr,
+                     uint32_t chunk = progress::kChunkSize);
 
 }  // namespace sumvane

@@ -99,6 +99,8 @@ struct HashJob {
     ULONGLONG nextDrawAt = 0;
     // A failure of the dialog's own procedure, thrown again by HashInBackground.
     sumvane::DialogFailure dialogFailure{};
+    // RunInBackground's work, run in place of the one read of `hashers`.
+    const std::function<void(CBackgroundFeed&)>* work = nullptr;
 };
 
 // The worker's start argument, which the worker takes over.
@@ -137,6 +139,56 @@ bool ReadChunk(WorkerShare& share, unsigned char* buffer, uint32_t size, uint32_
     return true;
 }
 
+// Thrown through the work of RunInBackground once its worker has been left
+// behind in a read: nothing of the job may be touched any more, so the work
+// unwinds to the worker's start without using what it read. Not an
+// exception of the standard's: the work's handlers let it pass.
+struct LeftBehindInRead {};
+
+// The reads of RunInBackground's work: each chunk as the one read of
+// HashInBackground takes it, against one plan for them all.
+class CWorkerFeed : public CBackgroundFeed {
+public:
+    CWorkerFeed(HashJob& job, WorkerShare& share, sumvane::progress::ProgressPlan& plan, unsigned char* buffer,
+                uint32_t size)
+        : job_(job), share_(share), plan_(plan), buffer_(buffer), size_(size) {}
+
+    bool Read(const HasherSinks& hashers, const std::shared_ptr<CRangeReader>& reader, uint64_t length) override {
+        // The share holds the reader, for a worker left behind in it.
+        share_.reader = reader;
+        for (uint64_t left = length; left > 0;) {
+            if (share_.stopRequested.load()) return false;
+            uint32_t count = 0;
+            if (!ReadChunk(share_, buffer_, left < size_ ? static_cast<uint32_t>(left) : size_, count))
+                throw LeftBehindInRead{};
+            if (share_.stopRequested.load()) return false;
+            if (count == 0) throw std::runtime_error(sumvane::range::kFileChangedMessage);
+            for (CHasher* hasher : hashers) hasher->Update(buffer_, count);
+            left -= count;
+            // Reads beyond the total (it was the caller's estimate) are not counted.
+            const uint64_t room = plan_.total() - plan_.done();
+            const uint32_t counted = count < room ? count : static_cast<uint32_t>(room);
+            if (const unsigned percent = counted ? plan_.Advance(counted) : 0)
+                Notify(job_, share_, WM_HASH_PROGRESS, static_cast<LPARAM>(percent));
+        }
+        // Every byte is in: a stop raised now is the dialog ending at 100, or
+        // a cancel that RunInBackground's result gives.
+        return true;
+    }
+
+    // The work has ended: the bar goes full, unless the reads took it there.
+    void End() {
+        if (const unsigned percent = plan_.Finish()) Notify(job_, share_, WM_HASH_PROGRESS, percent);
+    }
+
+private:
+    HashJob& job_;
+    WorkerShare& share_;
+    sumvane::progress::ProgressPlan& plan_;
+    unsigned char* buffer_;
+    uint32_t size_;
+};
+
 // The worker's run. Returns the module reference to let go of when it was
 // left behind (possibly null), else null; every object of the run is gone by
 // then, the buffer being on this thread's own stack or held by its frame.
@@ -151,6 +203,12 @@ HMODULE RunWorker(std::unique_ptr<WorkerStart> start) {
         if (job.chunk > sizeof(own)) longer.resize(job.chunk);
         unsigned char* buffer = longer.empty() ? own : longer.data();
         const uint32_t size = longer.empty() ? sumvane::progress::kChunkSize : job.chunk;
+        if (job.work) {
+            CWorkerFeed feed(job, *share, plan, buffer, size);
+            (*job.work)(feed);
+            if (!share->stopRequested.load()) feed.End();
+            return nullptr;
+        }
         while (!share->stopRequested.load()) {
             uint32_t count = 0;
             if (!ReadChunk(*share, buffer, size, count)) return share->pin;
@@ -163,6 +221,8 @@ HMODULE RunWorker(std::unique_ptr<WorkerStart> start) {
                 Notify(job, *share, WM_HASH_PROGRESS, static_cast<LPARAM>(percent));
             if (plan.Complete()) break;
         }
+    } catch (const LeftBehindInRead&) {
+        return share->pin;
     } catch (const std::exception& e) {
         try {
             job.failureText = e.what();
@@ -446,10 +506,10 @@ bool HashInBackground(HasherList& hashers, std::shared_ptr<CRangeReader> reader,
     return HashInBackground(SinksOf(hashers), std::move(reader), length, owner);
 }
 
-bool HashInBackground(const HasherSinks& hashers, std::shared_ptr<CRangeReader> reader, uint64_t length,
-                      HWND owner, uint32_t chunk) {
-    HashJob job{length, chunk, hashers, std::make_shared<WorkerShare>(), nullptr, {}, {}, false};
-    job.share->reader = std::move(reader);
+namespace {
+
+// The dialog over a job set up by the caller; its result as HashInBackground gives it.
+bool RunJob(HashJob& job, HWND owner) {
     INT_PTR result;
     {
         sumvane::ActivationScope scope;
@@ -462,6 +522,45 @@ bool HashInBackground(const HasherSinks& hashers, std::shared_ptr<CRangeReader> 
     if (result == 0 || result == -1) throw std::runtime_error("DialogBoxParam() failed");
     if (result == kResultFailed) throw std::runtime_error(job.failureText.empty() ? "Exception" : job.failureText);
     return result == IDOK;
+}
+
+// RunInBackground's feed for a small total, on the calling thread.
+class CInlineFeed : public CBackgroundFeed {
+public:
+    bool Read(const HasherSinks& hashers, const std::shared_ptr<CRangeReader>& reader, uint64_t length) override {
+        unsigned char buffer[sumvane::progress::kChunkSize];
+        for (uint64_t left = length; left > 0;) {
+            const uint32_t got = reader->Read(buffer, left < sizeof(buffer)
+                                                          ? static_cast<uint32_t>(left)
+                                                          : static_cast<uint32_t>(sizeof(buffer)));
+            if (got == 0) throw std::runtime_error(sumvane::range::kFileChangedMessage);
+            for (CHasher* hasher : hashers) hasher->Update(buffer, got);
+            left -= got;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool HashInBackground(const HasherSinks& hashers, std::shared_ptr<CRangeReader> reader, uint64_t length,
+                      HWND owner, uint32_t chunk) {
+    HashJob job{length, chunk, hashers, std::make_shared<WorkerShare>(), nullptr, {}, {}, false};
+    job.share->reader = std::move(reader);
+    return RunJob(job, owner);
+}
+
+bool RunInBackground(uint64_t total, const std::function<void(CBackgroundFeed&)>& work, HWND owner,
+                     uint32_t chunk) {
+    if (sumvane::range::IsSmall(total)) {
+        CInlineFeed feed;
+        work(feed);
+        return true;
+    }
+    const HasherSinks none;  // the work feeds its own
+    HashJob job{total, chunk, none, std::make_shared<WorkerShare>(), nullptr, {}, {}, false};
+    job.work = &work;
+    return RunJob(job, owner);
 }
 
 }  // namespace sumvane

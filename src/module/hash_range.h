@@ -28,6 +28,13 @@ bool HashRange(const HasherSinks& hashers, CInputFile& file, uint64_t length, HW
 bool HashRange(HasherList& hashers, CInputFile& file, uint64_t length, HWND owner = nullptr,
                sumvane::FileFacts* facts = nullptr);
 
+class CBackgroundFeed;
+
+// HashRange's checks and pass with the reads through `feed`, one of several
+// reads behind one progress dialog (RunInBackground): the whole range must be
+// in the file, and the file must be unchanged after the pass.
+bool HashRangeThrough(CBackgroundFeed& feed, const HasherSinks& hashers, const CInputFile& file, uint64_t length);
+
 // The one read of a range of at most 8192 bytes. A read that delivers fewer
 // than `length` bytes (the file was cut since it was measured) throws "It
 // looks like the file was modified in the background" and hashes nothing.

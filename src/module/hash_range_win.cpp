@@ -29,6 +29,17 @@ bool HashRange(const HasherSinks& hashers, CInputFile& file, uint64_t length, HW
     return true;
 }
 
+bool HashRangeThrough(CBackgroundFeed& feed, const HasherSinks& hashers, const CInputFile& file, uint64_t length) {
+    const sumvane::FileFacts before = file.Facts();
+    const sumvane::range::Fit fit = sumvane::range::FitInFile(file.start(), length, before.size);
+    if (fit != sumvane::range::Fit::kFits) throw std::runtime_error(sumvane::range::FitMessage(fit, before.size));
+    if (!feed.Read(hashers, file.Shared(), length)) return false;
+    // Facts() asks the file system again: a write meanwhile shows there.
+    // cppcheck-suppress knownConditionTrueFalse
+    if (file.Facts() != before) throw std::runtime_error(sumvane::range::kFileChangedMessage);
+    return true;
+}
+
 void HashInOneRead(const HasherSinks& hashers, CInputFile& file, uint64_t length) {
     static_assert(sumvane::range::kSmallRangeLimit == 8192);
     unsigned char buffer[8192];

@@ -24,6 +24,12 @@ unsigned PercentDone(uint64_t done, uint64_t total) {
     return quotient;
 }
 
+unsigned ProgressPlan::Finish() {
+    const bool sent = done_ == total_;
+    done_ = total_;
+    return sent ? 0 : 100;
+}
+
 unsigned ProgressPlan::Advance(uint32_t count) {
     done_ += count;
     if (done_ == total_) return 100;

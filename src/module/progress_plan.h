@@ -29,6 +29,11 @@ public:
     // Every byte of the range has been counted.
     bool Complete() const { return done_ == total_; }
     uint64_t done() const { return done_; }
+    uint64_t total() const { return total_; }
+
+    // The run ended with fewer bytes than the total (a question that read
+    // less than it could have): 100 to send, or 0 when Advance sent it.
+    unsigned Finish();
 
 private:
     uint64_t total_;

@@ -295,7 +295,8 @@ enum class Stuck {
 struct StuckCase {
     const char* name;
     Stuck kind;
-    bool leftBehind;  // the worker must still be in its read when the run has returned
+    bool leftBehind;           // the worker must still be in its read when the run has returned
+    bool throughWork = false;  // read by a work of RunInBackground, not HashInBackground
 };
 
 void PrintTo(const StuckCase& c, std::ostream* os) { *os << c.name; }
@@ -352,11 +353,20 @@ TEST_P(StuckRead, CancelEndsTheRunWithoutWaitingForTheRead) {
     } teardown{releaser, releaseThread.get(), canceller.get(), reader, meeting.destroyed.get()};
     ASSERT_TRUE(canceller);
 
+    // How the work's read ended: 0 it never returned (a worker left behind
+    // unwinds without going on), 1 it said cancelled, 2 it went on.
+    std::atomic<int> workEnd{0};
     const ULONGLONG began = ::GetTickCount64();
     bool result = true;
     std::string failure;
     try {
-        result = HashInBackground(hashers, reader, kLength);
+        if (c.throughWork) {
+            result = RunInBackground(kLength, [&](CBackgroundFeed& feed) {
+                workEnd.store(feed.Read(SinksOf(hashers), reader, kLength) ? 2 : 1);
+            });
+        } else {
+            result = HashInBackground(hashers, reader, kLength);
+        }
     } catch (const std::runtime_error& e) {
         failure = e.what();
     }
@@ -403,13 +413,20 @@ TEST_P(StuckRead, CancelEndsTheRunWithoutWaitingForTheRead) {
         EXPECT_EQ(ChunksOf(log, 1), twoChunks);
     }
     EXPECT_EQ(recorder.sent, twoPercents);
+    EXPECT_NE(workEnd.load(), 2) << "the work went on after the cancel";
+    if (c.leftBehind) {
+        EXPECT_EQ(workEnd.load(), 0) << "the work left behind used its read";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StuckRead,
     ::testing::Values(StuckCase{"PipeReadIsCancelled", Stuck::PipeRead, false},
                       StuckCase{"UncancellableWorkerIsLeftBehind", Stuck::UncancellableWait, true},
-                      StuckCase{"ChunkReadAfterTheStopIsNotFed", Stuck::ReturnsOnceStopped, false}),
+                      StuckCase{"ChunkReadAfterTheStopIsNotFed", Stuck::ReturnsOnceStopped, false},
+                      StuckCase{"WorkPipeReadIsCancelled", Stuck::PipeRead, false, true},
+                      StuckCase{"WorkLeftBehindUnwinds", Stuck::UncancellableWait, true, true},
+                      StuckCase{"WorkChunkReadAfterTheStopIsNotFed", Stuck::ReturnsOnceStopped, false, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ------------------------------------------------------------------- leaks

@@ -80,6 +80,92 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"Bytes200000In64KiB", 200000, {65536, 65536, 65536, 3392}, {32, 65, 98, 100}, 65536}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// ------------------------------------------------- several reads, one dialog
+
+// The percents ProgressPlan gives for these chunks of `total` bytes.
+std::vector<unsigned> PlannedPercents(uint64_t total, const std::vector<uint32_t>& chunks) {
+    sumvane::progress::ProgressPlan plan(total);
+    std::vector<unsigned> out;
+    for (uint32_t c : chunks)
+        if (const unsigned p = plan.Advance(c)) out.push_back(p);
+    return out;
+}
+
+// Two reads of two files under one dialog: each chunk counted against the
+// one total, every chunk fed to the hashers of its read, one dialog and one
+// full bar at the end.
+TEST(RunInBackground, SeveralReadsShareOneDialogAndOneBar) {
+    TempFile first(10000), second(20000);
+    FeedLog log;
+    HasherList a = Recorders(log, 1), b;
+    b.push_back(std::make_unique<CRecordingHasher>(1, log));
+    CRecorder recorder;
+    int dialogs = 0;
+    recorder.onShown = [&](HWND, unsigned percent) { dialogs += percent == 100; };
+    DWORD workThread = 0;
+    bool read = false;
+    ASSERT_TRUE(RunInBackground(30000, [&](CBackgroundFeed& feed) {
+        workThread = ::GetCurrentThreadId();
+        CInputFile one(first.path(), 0, 10000), two(second.path(), 0, 20000);
+        read = feed.Read(SinksOf(a), one.Shared(), 10000) && feed.Read(SinksOf(b), two.Shared(), 20000);
+    }));
+    EXPECT_TRUE(read);
+    EXPECT_NE(workThread, ::GetCurrentThreadId()) << "the work runs on the worker";
+    EXPECT_EQ(ChunksOf(log, 0), (std::vector<uint32_t>{4096, 4096, 1808}));
+    EXPECT_EQ(ChunksOf(log, 1), (std::vector<uint32_t>{4096, 4096, 4096, 4096, 3616}));
+    EXPECT_EQ(log.bytes, first.bytes());  // hasher 0's, the first read's
+    std::vector<unsigned> sent;
+    for (auto& [message, lParam] : recorder.sent) sent.push_back(static_cast<unsigned>(lParam));
+    EXPECT_EQ(sent, PlannedPercents(30000, {4096, 4096, 1808, 4096, 4096, 4096, 4096, 3616}));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(recorder.stops, 1);
+}
+
+// A work that reads less than it said (its question needed no more) ends
+// with the bar full; one that fails has its failure thrown; a total of at
+// most 8192 bytes runs on the calling thread without the dialog.
+TEST(RunInBackground, ShortWorkFailuresAndSmallTotals) {
+    TempFile file(20000);
+    FeedLog log;
+    HasherList hashers = Recorders(log, 1);
+    {
+        CRecorder recorder;
+        ASSERT_TRUE(RunInBackground(1000000, [&](CBackgroundFeed& feed) {
+            CInputFile input(file.path(), 0, 20000);
+            EXPECT_TRUE(feed.Read(SinksOf(hashers), input.Shared(), 20000));
+        }));
+        ASSERT_FALSE(recorder.sent.empty());
+        EXPECT_EQ(recorder.sent.back().second, 100);
+        EXPECT_EQ(recorder.sent.size(), 3u) << "0.4%, 1.2%, 2%, then the end";
+        ASSERT_FALSE(recorder.shown.empty());
+        EXPECT_EQ(recorder.shown.back().percent, 100u);
+    }
+    {
+        CRecorder recorder;
+        std::string failure;
+        try {
+            RunInBackground(20000, [&](CBackgroundFeed&) { throw std::runtime_error("the question failed"); });
+        } catch (const std::runtime_error& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, "the question failed");
+    }
+    {
+        CRecorder recorder;
+        recorder.allowStart = false;  // a dialog would fail the run
+        DWORD workThread = 0;
+        ASSERT_TRUE(RunInBackground(8192, [&](CBackgroundFeed& feed) {
+            workThread = ::GetCurrentThreadId();
+            CInputFile input(file.path(), 100, 8192);
+            EXPECT_TRUE(feed.Read(SinksOf(hashers), input.Shared(), 8192));
+        }));
+        EXPECT_EQ(workThread, ::GetCurrentThreadId());
+        EXPECT_TRUE(recorder.sent.empty());
+        EXPECT_EQ(std::vector<unsigned char>(log.bytes.end() - 8192, log.bytes.end()),
+                  std::vector<unsigned char>(file.bytes().begin() + 100, file.bytes().begin() + 8292));
+    }
+}
+
 // ------------------------------------------------------------------- drawing
 
 // One paint of the bar or the percent text, with what it showed.

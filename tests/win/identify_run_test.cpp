@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -365,6 +366,54 @@ TEST(IdentifyInRange, ACancelledBackgroundReadGivesNothing) {
     }
     const CancelAtFirstPercent cancel;
     EXPECT_EQ(Find(file, 0, size, checked), std::nullopt);
+}
+
+// Counts the progress dialogs and the percents they show, and cancels at the
+// first percent from `cancelAt` on (below 100).
+class CDialogWatch : public CBackgroundObserver {
+public:
+    explicit CDialogWatch(unsigned cancelAt = 100) : cancelAt_(cancelAt) { g_backgroundObserver = this; }
+    ~CDialogWatch() override { g_backgroundObserver = nullptr; }
+    bool AllowWorkerStart() override {
+        ++dialogs;
+        return true;
+    }
+    void Shown(HWND dialog, unsigned percent) override {
+        percents.push_back(percent);
+        if (posted_ || percent < cancelAt_ || percent >= 100) return;
+        posted_ = true;
+        ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    int dialogs = 0;
+    std::vector<unsigned> percents;
+
+private:
+    unsigned cancelAt_;
+    bool posted_ = false;
+};
+
+// Ctrl+F reads the range again and then the whole file for the wide values:
+// one dialog for both, its bar over the bytes of both, and a cancel while the
+// file is read gives nothing. The range is a fifth of the bytes read.
+TEST(FindInRange, TheRangeAndTheWholeFileAreReadBehindOneDialog) {
+    const size_t size = 1 << 20, length = size / 4;
+    const TempFile file(CheckBytes(size, 0));
+    const RangeEvidence checked = FirstPass(file, 0, length);
+    ASSERT_FALSE(checked.kept);
+    {
+        CDialogWatch watch;
+        ASSERT_TRUE(Find(file, 0, length, checked));
+        EXPECT_EQ(watch.dialogs, 1);
+        ASSERT_FALSE(watch.percents.empty());
+        EXPECT_EQ(watch.percents.back(), 100u);
+        EXPECT_TRUE(std::is_sorted(watch.percents.begin(), watch.percents.end()));
+        EXPECT_TRUE(std::any_of(watch.percents.begin(), watch.percents.end(), [](unsigned p) {
+            return p > 20 && p < 100;
+        })) << "the whole file's read moves the same bar";
+    }
+    CDialogWatch watch(40);
+    EXPECT_EQ(Find(file, 0, length, checked), std::nullopt);
+    EXPECT_EQ(watch.dialogs, 1);
 }
 
 // The worker of the background read cannot start: reported like any failure.
