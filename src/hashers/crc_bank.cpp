@@ -33,15 +33,6 @@ uint64_t Reduce(uint64_t r, unsigned from, unsigned width, uint64_t poly) {
     return out;
 }
 
-// x^-n mod G for an odd G = x^width + poly: each step divides by x, adding G
-// first where the remainder is odd.
-uint64_t InversePowerOfX(unsigned n, unsigned width, uint64_t poly) {
-    const uint64_t top = uint64_t{1} << (width - 1);
-    uint64_t r = 1;
-    for (unsigned k = 0; k < n; ++k) r = (r & 1) ? ((r ^ poly) >> 1) | top : r >> 1;
-    return r;
-}
-
 }  // namespace
 
 CRegisterBank::CRegisterBank(const std::vector<BankMember>& members) {

@@ -20,6 +20,20 @@ uint64_t Reflect(uint64_t value, int n) {
 
 namespace sumvane::crc {
 
+uint64_t PowerOfXBytes(uint64_t n, unsigned width, uint64_t poly) {
+    uint64_t r = 1;
+    for (uint64_t base = ShiftZeroBits(1, 8, width, poly); n; n >>= 1, base = MultiplyMod(base, base, width, poly))
+        if (n & 1) r = MultiplyMod(r, base, width, poly);
+    return r;
+}
+
+uint64_t InversePowerOfX(unsigned n, unsigned width, uint64_t poly) {
+    const uint64_t top = uint64_t{1} << (width - 1);
+    uint64_t r = 1;
+    for (unsigned k = 0; k < n; ++k) r = (r & 1) ? ((r ^ poly) >> 1) | top : r >> 1;
+    return r;
+}
+
 uint64_t ByteTableEntry(unsigned i, unsigned width, uint64_t poly, bool reflected) {
     if (!reflected) return FeedByte(0, i, width, poly);
     return Reflect(FeedByte(0, Reflect(i, 8), width, poly), static_cast<int>(width));

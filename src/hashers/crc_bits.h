@@ -50,6 +50,15 @@ constexpr uint64_t MultiplyMod(uint64_t a, uint64_t b, unsigned width, uint64_t 
     return r;
 }
 
+// x^(8 n) mod G = x^width + poly (width 8..64): what a register becomes
+// times over n zero bytes, by squaring (n may be any length in bytes).
+uint64_t PowerOfXBytes(uint64_t n, unsigned width, uint64_t poly);
+
+// x^-n mod G for an odd G (poly's bit 0 set, width 1..64): the factor that
+// undoes n zero bits. Each step divides by x, adding G first where the
+// remainder is odd.
+uint64_t InversePowerOfX(unsigned n, unsigned width, uint64_t poly);
+
 // Entry i (0..255) of the one-lookup-per-byte table in the working form of
 // crc_kernel.h, but with an unreflected register left in the low `width`
 // bits: the byte step from a zero register, for the byte that indexes entry i

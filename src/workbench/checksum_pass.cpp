@@ -14,31 +14,18 @@ namespace sumvane::workbench {
 
 namespace {
 
-// Arithmetic modulo G = x^width + poly over GF(2), on polynomials of degree
-// below width held in the model's form (x^(width-1) in the top bit).
-// `poly` is cut to the width.
+// Arithmetic modulo G = x^width + poly over GF(2) (crc_bits.h), on
+// polynomials of degree below width in the model's form. `poly` is cut to
+// the width.
 struct Modulus {
     unsigned width;
     uint64_t poly;
 
-    uint64_t TimesX(uint64_t a) const { return sumvane::crc::ShiftZeroBits(a, 1, width, poly); }
-    uint64_t Times(uint64_t a, uint64_t b) const {
-        uint64_t r = 0;
-        for (unsigned i = width; i-- > 0;) {
-            r = TimesX(r);
-            if ((b >> i) & 1) r ^= a;
-        }
-        return r;
-    }
+    uint64_t Times(uint64_t a, uint64_t b) const { return sumvane::crc::MultiplyMod(a, b, width, poly); }
     // x^8: a register over one zero byte becomes itself times this.
     uint64_t ZeroByte() const { return sumvane::crc::ShiftZeroBits(1, 8, width, poly); }
     // x^(8 n), the same over n zero bytes.
-    uint64_t ZeroBytes(uint64_t n) const {
-        uint64_t r = 1;
-        for (uint64_t base = ZeroByte(); n; n >>= 1, base = Times(base, base))
-            if (n & 1) r = Times(r, base);
-        return r;
-    }
+    uint64_t ZeroBytes(uint64_t n) const { return sumvane::crc::PowerOfXBytes(n, width, poly); }
 };
 
 }  // namespace

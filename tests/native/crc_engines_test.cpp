@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hashers/crc32_table.h"
+#include "hashers/crc_bits.h"
 #include "hashers/crc_model.h"
 #include "vectors.h"
 
@@ -31,6 +32,34 @@ TEST(WidthMask, LowBitsAndAllOnesFor64) {
     EXPECT_EQ(WidthMask(32), 0xFFFFFFFFu);
     EXPECT_EQ(WidthMask(63), 0x7FFFFFFFFFFFFFFFu);
     EXPECT_EQ(WidthMask(64), 0xFFFFFFFFFFFFFFFFu);
+}
+
+// The powers of x modulo G against the bit step itself: x^(8 n) for n bytes
+// and x^-n, which times x^n is 1, for widths and polynomials of the
+// catalogue's kinds (odd ones: x^-n exists only then).
+TEST(PowersOfX, AgainstTheBitStep) {
+    struct Case {
+        unsigned width;
+        uint64_t poly;
+    };
+    for (const Case& c : {Case{8, 0x07}, Case{16, 0x1021}, Case{24, 0x864cfb}, Case{31, 0x04c11db7},
+                          Case{32, 0x1edc6f41}, Case{40, 0x0004820009}, Case{64, 0x42f0e1eba9ea3693}}) {
+        for (uint64_t n : {0u, 1u, 2u, 3u, 7u, 64u, 1000u}) {
+            EXPECT_EQ(crc::PowerOfXBytes(n, c.width, c.poly),
+                      crc::ShiftZeroBits(1, 8 * static_cast<unsigned>(n), c.width, c.poly))
+                << c.width << " bits, " << n << " bytes";
+            const uint64_t xn = crc::ShiftZeroBits(1, static_cast<unsigned>(n), c.width, c.poly);
+            EXPECT_EQ(crc::MultiplyMod(crc::InversePowerOfX(static_cast<unsigned>(n), c.width, c.poly), xn,
+                                       c.width, c.poly),
+                      1u)
+                << c.width << " bits, x^-" << n;
+        }
+        // Squaring reaches lengths the bit step would take a while for: x^(8 (a + b)) = x^(8 a) x^(8 b).
+        const uint64_t a = 123456789, b = 987654321;
+        EXPECT_EQ(crc::PowerOfXBytes(a + b, c.width, c.poly),
+                  crc::MultiplyMod(crc::PowerOfXBytes(a, c.width, c.poly), crc::PowerOfXBytes(b, c.width, c.poly),
+                                   c.width, c.poly));
+    }
 }
 
 TEST(Reflect, Examples) {
