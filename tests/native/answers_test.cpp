@@ -342,6 +342,15 @@ TEST(AnswerLines, UnreadableAndEmpty) {
     EXPECT_EQ(NoTextLine(), "the clipboard holds no text");
 }
 
+// A row of a Ctrl+F table: a file, the range over it and every line the
+// answer must have, in order.
+struct FindCase {
+    const char* what;
+    Bytes file;
+    uint64_t start, length;
+    std::vector<std::string> lines;
+};
+
 // Each row states the whole answer: the true line surest first, the chance
 // lines after it with their marks, and no others.
 TEST(FindStoredLines, FixturesWhereFirmwareKeepsItsChecksum) {
@@ -354,12 +363,7 @@ TEST(FindStoredLines, FixturesWhereFirmwareKeepsItsChecksum) {
         std::copy(crc.begin(), crc.end(), f.begin() + 9000);
         return f;
     }();
-    const struct {
-        const char* what;
-        Bytes file;
-        uint64_t start, length;
-        std::vector<std::string> lines;
-    } cases[] = {
+    const FindCase cases[] = {
         {"after, big-endian",
          Cat({kCheck, Be(0x4b37, 2)}),
          0,
@@ -579,12 +583,7 @@ TEST(FindStoredLines, AHeaderHoldsItsOwnChecksumWithItsFieldAsZeros) {
     // of it as the checksum of the rest: the line counts those places too.
     const Bytes ipv4{0x45, 0x00, 0x00, 0x73, 0x00, 0x00, 0x40, 0x00, 0x40, 0x11,
                      0xb8, 0x61, 0xc0, 0xa8, 0x00, 0x01, 0xc0, 0xa8, 0x00, 0xc7};
-    const struct {
-        const char* what;
-        Bytes file;
-        uint64_t start, length;
-        std::vector<std::string> lines;
-    } cases[] = {
+    const FindCase cases[] = {
         {"uImage",
          Cat({uimage, Bytes(100, 0x33)}),
          0,

@@ -83,12 +83,18 @@ TEST(BackgroundFailure, HasherFailureTravelsBack) {
     EXPECT_EQ(FailureOf(hashers, input, 9000), "BCryptHashData() failed");
 }
 
-// A run that cannot start is a failure the user hears of, never a quiet cancel.
-TEST(BackgroundFailure, WorkerThatCannotStartIsReported) {
-    TempFile file(9000);
+// A run of 9000 bytes into one recording hasher, for the failures of the run
+// around the reads.
+class BackgroundRunFailure : public ::testing::Test {
+protected:
+    TempFile file{9000};
     FeedLog log;
     HasherList hashers = Recorders(log, 1);
-    CInputFile input(file.path(), 0, 9000);
+    CInputFile input{file.path(), 0, 9000};
+};
+
+// A run that cannot start is a failure the user hears of, never a quiet cancel.
+TEST_F(BackgroundRunFailure, WorkerThatCannotStartIsReported) {
     CRecorder recorder;
     recorder.allowStart = false;
     EXPECT_EQ(FailureOf(hashers, input, 9000), "CreateThread() failed");
@@ -96,11 +102,7 @@ TEST(BackgroundFailure, WorkerThatCannotStartIsReported) {
     EXPECT_EQ(input.remaining(), 9000u);
 }
 
-TEST(BackgroundFailure, DialogThatCannotBeCreatedIsReported) {
-    TempFile file(9000);
-    FeedLog log;
-    HasherList hashers = Recorders(log, 1);
-    CInputFile input(file.path(), 0, 9000);
+TEST_F(BackgroundRunFailure, DialogThatCannotBeCreatedIsReported) {
     { sumvane::ActivationScope made_from_the_own_instance; }
     const HINSTANCE own = sumvane::g_instance;
     sumvane::g_instance = ::GetModuleHandleA("kernel32.dll");  // holds no dialog 107
@@ -112,11 +114,7 @@ TEST(BackgroundFailure, DialogThatCannotBeCreatedIsReported) {
 
 // A failure in the dialog's own procedure ends the run with it, as the
 // worker's do, rather than being lost while the run goes on.
-TEST(BackgroundFailure, DialogFailureTravelsBackAndStopsTheWorker) {
-    TempFile file(9000);
-    FeedLog log;
-    HasherList hashers = Recorders(log, 1);
-    CInputFile input(file.path(), 0, 9000);
+TEST_F(BackgroundRunFailure, DialogFailureTravelsBackAndStopsTheWorker) {
     CRecorder recorder;
     recorder.onShown = [](HWND, unsigned) { throw std::runtime_error("the dialog failed"); };
     EXPECT_EQ(FailureOf(hashers, input, 9000), "the dialog failed");
