@@ -98,7 +98,10 @@ def need(*tools):
 
 class Formats(Base):
     def tool(self, *args):
-        subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The same bytes every run: mkimage stamps its header with the time
+        # unless told the build's date, and the header's CRC covers it.
+        env = dict(os.environ, SOURCE_DATE_EPOCH="1700000000")
+        subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
 
     def made(self, name, build):
         """The bytes a tool makes in a temporary folder: build(folder) gives the file's path."""
@@ -165,6 +168,7 @@ class Formats(Base):
             for name, body in (("a.bin", first), ("b.bin", second)):
                 with open(os.path.join(d, name), "wb") as f:
                     f.write(body)
+                os.utime(os.path.join(d, name), (1700000000, 1700000000))  # the headers' times: the same bytes every run
             out = os.path.join(d, "t.zip")
             subprocess.run(["zip", "-0", "-q", "-X", out, "a.bin", "b.bin"], cwd=d, check=True)
             return out
@@ -221,7 +225,16 @@ class Formats(Base):
             out = os.path.join(d, "disk.img")
             with open(out, "wb") as f:
                 f.truncate(1 << 20)
-            subprocess.run(["sfdisk", "-q", out], input=b"label: gpt\n,256KiB\n,\n", check=True,
+            # The disk's and the partitions' GUIDs are given: sfdisk's own are
+            # random, and so then is the array's CRC. About 1 in 16 CRCs is a
+            # value as plain as a field near -1 or 0 (0xfcb06c71), which a
+            # search of a whole 1 MiB file finds by chance about once: the odds
+            # rule drops that line, rightly for such a value, and the test
+            # would fail for those disks. This one's CRC, 0x9bc0b423, is not.
+            script = (b"label: gpt\nlabel-id: 5F1C3A2E-8B4D-4E6F-9A7B-1C2D3E4F5A6B\n"
+                      b"size=256KiB, uuid=0C1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E\n"
+                      b"uuid=6A7B8C9D-0E1F-4A2B-9C3D-4E5F6A7B8C9D\n")
+            subprocess.run(["sfdisk", "-q", out], input=script, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             return out
 
@@ -235,6 +248,7 @@ class Formats(Base):
         self.assertEqual(primary[0], 2)
         size = 128 * 128
         crc = zlib.crc32(data[1024:1024 + size])
+        self.assertEqual(crc, 0x9bc0b423)  # the disk is the one described above
         self.assertEqual(struct.unpack("<I", header[88:92])[0], crc)
         self.assertEqual(struct.unpack("<I", backup[88:92])[0], crc)
         # Each array's CRC is named first at its own header's field (the

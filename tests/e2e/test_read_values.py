@@ -4,6 +4,7 @@ results window opens, end to end through the module.
 Expected values come from Python's zlib.crc32 (CRC-32/ISO-HDLC), the
 catalogue's published check values, and the tools' own output (gzip -lv,
 where the system has it)."""
+import os
 import shutil
 import subprocess
 import unittest
@@ -106,6 +107,7 @@ class Forms(Base):
     @unittest.skipUnless(shutil.which("gzip"), "needs gzip")
     def test_a_gzip_listing_line_tries_each_number(self):
         data = self.make("data.txt", CHECK)
+        os.utime(data, (1700000000, 1700000000))  # the listing's date: the same line every run
         subprocess.run(["gzip", "-kf", data], check=True)
         listing = subprocess.run(["gzip", "-lv", data + ".gz"], check=True, capture_output=True, text=True)
         line = listing.stdout.splitlines()[1]
